@@ -1,0 +1,66 @@
+#!/bin/bash
+# Prepares a Debian 12 machine for every build configuration: packages, the
+# Korean locale, qemu-i386 for 32-bit Wine, and the two Wine prefixes.
+# Idempotent; takes a few seconds when everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build g++ clang libclang-rt-14-dev
+  googletest libbenchmark-dev libyuv-dev libpng-dev libfreetype-dev fonts-wqy-zenhei
+  g++-arm-linux-gnueabihf qemu-user binutils-arm-linux-gnueabihf
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
+  wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick locales
+)
+
+log() { printf 'setup: %s\n' "$*"; }
+
+missing_packages() {
+  local status
+  for p in "${PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ $status == "install ok installed" ]] || printf '%s\n' "$p"
+  done
+}
+
+if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  log "adding the i386 architecture (32-bit Wine)"
+  $SUDO dpkg --add-architecture i386
+  $SUDO apt-get update -qq
+fi
+
+mapfile -t missing < <(missing_packages)
+if ((${#missing[@]})); then
+  log "installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Wine shows Korean texts in code page 949 only under a Korean locale.
+if ! locale -a 2>/dev/null | grep -qi '^ko_KR\.utf-\?8$'; then
+  log "generating the ko_KR.UTF-8 locale"
+  $SUDO sed -i 's/^# *\(ko_KR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ko_KR.UTF-8 UTF-8' /etc/locale.gen || echo 'ko_KR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi
+
+# The kernel here runs no 32-bit x86 code; qemu-i386 runs 32-bit Wine for it.
+BINFMT=/proc/sys/fs/binfmt_misc
+if [[ ! -e $BINFMT/register ]]; then
+  log "mounting binfmt_misc"
+  $SUDO mount -t binfmt_misc binfmt_misc $BINFMT
+fi
+if [[ ! -e $BINFMT/qemu-i386 ]]; then
+  log "registering qemu-i386 with binfmt_misc"
+  magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  echo ":qemu-i386:M::${magic}:${mask}:/usr/bin/qemu-i386:F" | $SUDO tee $BINFMT/register >/dev/null
+fi
+
+# One Wine prefix per Windows configuration, made once per machine and reused.
+here=$(cd "$(dirname "$0")/.." && pwd)
+for arch in win64 win32; do
+  "$here/cmake/wine-run" "$arch" --ensure-prefix
+done
+log "ready"
