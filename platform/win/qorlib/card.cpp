@@ -1,0 +1,226 @@
+#include "card.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace qorcard {
+namespace {
+
+bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long* out) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v > max) return false;
+  *out = static_cast<unsigned long>(v);
+  return true;
+}
+
+bool ParseSigned32(const std::string& text, int32_t* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || end == text.c_str() || v < INT32_MIN || v > INT32_MAX) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool ParseCategory(const std::string& text, BYTE* out) {
+  static const char* const kWords[QOR_CATEGORY_COUNT] = {"Event", "Normal", "Park", "Photo"};
+  for (int i = 0; i < QOR_CATEGORY_COUNT; ++i) {
+    if (EqualsNoCase(text, kWords[i])) {
+      *out = static_cast<BYTE>(i);
+      return true;
+    }
+  }
+  unsigned long v = 0;
+  if (!ParseUnsigned(text, QOR_CATEGORY_COUNT - 1, &v)) return false;
+  *out = static_cast<BYTE>(v);
+  return true;
+}
+
+template <typename T>
+bool ParseField(const std::string& text, T* out) {
+  unsigned long v = 0;
+  if (!ParseUnsigned(text, static_cast<unsigned long>(static_cast<T>(~T(0))), &v)) return false;
+  *out = static_cast<T>(v);
+  return true;
+}
+
+bool ParseRecording(const std::vector<std::string>& f, Recording* rec) {
+  if (f.size() < 3 || f.size() > 15) return false;
+  if (!ParseCategory(f[0], &rec->category)) return false;
+  if (!IsValidName(f[1])) return false;
+  rec->name = f[1];
+  if (f[2].size() != 1) return false;
+  rec->kind = f[2][0];
+  size_t n = f.size();
+  if (n > 3) {
+    if (f[3] == "-")
+      rec->sizeFromPayload = true;
+    else if (!ParseField(f[3], &rec->size))
+      return false;
+  }
+  return (n <= 4 || ParseField(f[4], &rec->seconds)) && (n <= 5 || ParseField(f[5], &rec->fps)) &&
+         (n <= 6 || ParseField(f[6], &rec->frontFrames)) && (n <= 7 || ParseField(f[7], &rec->rearFrames)) &&
+         (n <= 8 || ParseField(f[8], &rec->frontSize)) && (n <= 9 || ParseField(f[9], &rec->rearSize)) &&
+         (n <= 10 || ParseField(f[10], &rec->frontHeight)) && (n <= 11 || ParseField(f[11], &rec->rearHeight)) &&
+         (n <= 12 || ParseField(f[12], &rec->frontWidth)) && (n <= 13 || ParseField(f[13], &rec->rearWidth)) &&
+         (n <= 14 || ParseSigned32(f[14], &rec->gSensor));
+}
+
+void PutLE(std::vector<unsigned char>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+}  // namespace
+
+bool IsValidName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxNameLength) return false;
+  if (name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c <= ' ' || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
+  }
+  return true;
+}
+
+Card ParseCard(const std::string& text) {
+  Card card;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> f;
+    for (std::string w; words >> w;) f.push_back(w);
+    if (f.empty() || f[0][0] == '#') continue;
+    if (f[0] == "disk") {
+      unsigned long disk = 0;
+      if (f.size() == 2 && ParseUnsigned(f[1], 255, &disk))
+        card.disk = static_cast<int>(disk);
+      else
+        ++card.rejectedLines;
+      continue;
+    }
+    Recording rec;
+    if (ParseRecording(f, &rec))
+      card.recordings.push_back(rec);
+    else
+      ++card.rejectedLines;
+  }
+  return card;
+}
+
+const Recording* FindRecording(const Card& card, BYTE category, const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const Recording& r : card.recordings) {
+    if (r.category == category && r.name == name) return &r;
+  }
+  return nullptr;
+}
+
+const Recording* FindRecordingByName(const Card& card, const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const Recording& r : card.recordings) {
+    if (r.name == name) return &r;
+  }
+  return nullptr;
+}
+
+int CountRecordings(const Card& card, BYTE category) {
+  int n = 0;
+  for (const Recording& r : card.recordings) n += r.category == category ? 1 : 0;
+  return n;
+}
+
+int FillFileList(const Card& card, BYTE category, int capacity, QorFileEntry* entries, DWORD* index,
+                 DWORD* size, DWORD* seconds) {
+  if (entries == nullptr || capacity <= 0) return 0;
+  int filled = 0;
+  for (size_t i = 0; i < card.recordings.size() && filled < capacity; ++i) {
+    const Recording& r = card.recordings[i];
+    if (r.category != category) continue;
+    QorFileEntry& e = entries[filled];
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(e.szName, r.name.data(), r.name.size());
+    e.cKind = r.kind;
+    if (index != nullptr) index[filled] = static_cast<DWORD>(i);
+    if (size != nullptr) size[filled] = r.size;
+    if (seconds != nullptr) seconds[filled] = r.seconds;
+    ++filled;
+  }
+  return filled;
+}
+
+void FillFileInfo(const Recording& rec, QorFileInfo* info) {
+  std::memset(info, 0, sizeof *info);
+  info->byFps = rec.fps;
+  info->wFrontFrames = rec.frontFrames;
+  info->wRearFrames = rec.rearFrames;
+  info->dwFrontSize = rec.frontSize;
+  info->dwRearSize = rec.rearSize;
+  info->wFrontHeight = rec.frontHeight;
+  info->wRearHeight = rec.rearHeight;
+  info->wFrontWidth = rec.frontWidth;
+  info->wRearWidth = rec.rearWidth;
+  info->nGSensor = rec.gSensor;
+}
+
+std::vector<unsigned char> MakePlaceholder(const Recording& rec, const char formType[4]) {
+  std::string text = "QORLib stand-in export of " + rec.name + "\n";
+  if (text.size() % 2 != 0) text.push_back('\n');
+  std::vector<unsigned char> out = {'R', 'I', 'F', 'F'};
+  PutLE(out, static_cast<uint32_t>(4 + 8 + text.size()));
+  out.insert(out.end(), formType, formType + 4);
+  out.insert(out.end(), {'J', 'U', 'N', 'K'});
+  PutLE(out, static_cast<uint32_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+const std::vector<unsigned char>& BuiltinJpeg() {
+  static const std::vector<unsigned char> kJpeg = {
+    0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01,
+    0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43,
+    0x00, 0x0d, 0x09, 0x0a, 0x0b, 0x0a, 0x08, 0x0d, 0x0b, 0x0a, 0x0b, 0x0e,
+    0x0e, 0x0d, 0x0f, 0x13, 0x20, 0x15, 0x13, 0x12, 0x12, 0x13, 0x27, 0x1c,
+    0x1e, 0x17, 0x20, 0x2e, 0x29, 0x31, 0x30, 0x2e, 0x29, 0x2d, 0x2c, 0x33,
+    0x3a, 0x4a, 0x3e, 0x33, 0x36, 0x46, 0x37, 0x2c, 0x2d, 0x40, 0x57, 0x41,
+    0x46, 0x4c, 0x4e, 0x52, 0x53, 0x52, 0x32, 0x3e, 0x5a, 0x61, 0x5a, 0x50,
+    0x60, 0x4a, 0x51, 0x52, 0x4f, 0xff, 0xdb, 0x00, 0x43, 0x01, 0x0e, 0x0e,
+    0x0e, 0x13, 0x11, 0x13, 0x26, 0x15, 0x15, 0x26, 0x4f, 0x35, 0x2d, 0x35,
+    0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f,
+    0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f,
+    0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f,
+    0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f,
+    0x4f, 0x4f, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10, 0x03,
+    0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xff, 0xc4, 0x00,
+    0x16, 0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x06, 0xff, 0xc4, 0x00,
+    0x16, 0x10, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14, 0x61, 0xff, 0xc4, 0x00,
+    0x15, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x04, 0xff, 0xc4, 0x00, 0x17,
+    0x11, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14, 0x15, 0x61, 0xff, 0xda, 0x00,
+    0x0c, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3f, 0x00, 0x99,
+    0x38, 0x13, 0x86, 0x85, 0x38, 0x13, 0x84, 0xd6, 0x9a, 0x51, 0x1f, 0xff,
+    0xd9
+  };
+  return kJpeg;
+}
+
+}  // namespace qorcard

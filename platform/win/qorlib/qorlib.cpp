@@ -1,0 +1,463 @@
+// Stand-in for the recorder maker's QORLib.dll: answers the viewer's calls
+// from a card folder on disk (see README.md). Behaviour variants for tests are
+// chosen with compile definitions:
+//   QORLIB_CREATE_FAILS       QOR_Create returns 0
+//   QORLIB_CHECK_DELAY_MS=n   QOR_Check_Qor_Device blocks n ms before answering
+
+#include <windows.h>
+
+#include "QorLibContract.h"
+#include "QorLibTest.h"
+#include "card.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+const char kOutputFolder[] = "C:\\DizodOda\\";
+const char kDefaultCardFolder[] = "C:\\QorCard";
+const char kCardFile[] = "card.txt";
+
+std::mutex g_lock;
+std::set<QORHANDLE> g_contexts;
+QORHANDLE g_nextContext = 0x5100;
+QorTestCall g_lastCall;
+bool g_haveLastCall = false;
+std::map<std::string, LONG> g_callCounts;
+std::atomic<LONG> g_busy{0};
+
+// Records one entry call for the test exports and counts it as running
+// until the entry returns.
+class CallScope {
+ public:
+  CallScope(const char* entry, QORHANDLE context, std::initializer_list<UINT_PTR> args,
+            const char* text = nullptr) {
+    ++g_busy;
+    std::lock_guard<std::mutex> guard(g_lock);
+    QorTestCall call = {};
+    std::strncpy(call.szEntry, entry, sizeof call.szEntry - 1);
+    call.hContext = context;
+    size_t i = 0;
+    for (UINT_PTR a : args) {
+      if (i < 6) call.args[i++] = a;
+    }
+    if (text != nullptr) std::strncpy(call.szText, text, sizeof call.szText - 1);
+    g_lastCall = call;
+    g_haveLastCall = true;
+    ++g_callCounts[entry];
+  }
+  ~CallScope() { --g_busy; }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+};
+
+template <typename T>
+UINT_PTR Arg(T v) {
+  if constexpr (std::is_pointer<T>::value)
+    return reinterpret_cast<UINT_PTR>(v);
+  else
+    return static_cast<UINT_PTR>(v);
+}
+
+bool IsOpen(QORHANDLE context) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_contexts.count(context) != 0;
+}
+
+std::string ModuleFolder() {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCSTR>(&ModuleFolder), &self))
+    return std::string();
+  char path[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  std::string s(path, n);
+  size_t slash = s.find_last_of('\\');
+  return slash == std::string::npos ? std::string() : s.substr(0, slash);
+}
+
+// QOR_CARD_DIR, else CardDir in section [QORLib] of QORLib.ini beside the
+// library, else C:\QorCard.
+std::string CardFolder() {
+  char buf[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableA("QOR_CARD_DIR", buf, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) return buf;
+  std::string folder = ModuleFolder();
+  if (!folder.empty()) {
+    std::string ini = folder + "\\QORLib.ini";
+    n = GetPrivateProfileStringA("QORLib", "CardDir", "", buf, MAX_PATH, ini.c_str());
+    if (n > 0) return buf;
+  }
+  return kDefaultCardFolder;
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attr = GetFileAttributesA(path.c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Reads at most limit bytes; false when the file is missing or larger.
+bool ReadFileBytes(const std::string& path, size_t limit, std::vector<unsigned char>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->clear();
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    out->insert(out->end(), chunk, chunk + in.gcount());
+    if (out->size() > limit) return false;
+  }
+  return true;
+}
+
+// The first existing file among NAME, NAME.jpg, NAME.bin in the card folder.
+std::string PayloadPath(const std::string& cardFolder, const std::string& name) {
+  for (const char* ext : {"", ".jpg", ".bin"}) {
+    std::string path = cardFolder + "\\" + name + ext;
+    DWORD attr = GetFileAttributesA(path.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0) return path;
+  }
+  return std::string();
+}
+
+DWORD FileSize32(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return data.nFileSizeHigh != 0 ? 0xFFFFFFFFu : data.nFileSizeLow;
+}
+
+// The card as it is now; false when no card is present.
+bool LoadCard(qorcard::Card* card, std::string* folderOut = nullptr) {
+  std::string folder = CardFolder();
+  if (!IsFolder(folder)) return false;
+  std::vector<unsigned char> text;
+  if (ReadFileBytes(folder + "\\" + kCardFile, 16u << 20, &text))
+    *card = qorcard::ParseCard(std::string(text.begin(), text.end()));
+  else
+    *card = qorcard::Card();
+  for (qorcard::Recording& r : card->recordings) {
+    if (!r.sizeFromPayload) continue;
+    std::string payload = PayloadPath(folder, r.name);
+    r.size = payload.empty() ? 0 : FileSize32(payload);
+  }
+  if (folderOut != nullptr) *folderOut = folder;
+  return true;
+}
+
+int MakeExportFile(QORHANDLE context, const char* name, const char* extension, const char formType[4]) {
+  if (!IsOpen(context)) return 0;
+  qorcard::Card card;
+  std::string folder;
+  if (!LoadCard(&card, &folder)) return 0;
+  const qorcard::Recording* rec = qorcard::FindRecordingByName(card, name);
+  if (rec == nullptr) return 0;
+  std::vector<unsigned char> bytes;
+  std::string payload = PayloadPath(folder, rec->name);
+  if (payload.empty() || !ReadFileBytes(payload, 64u << 20, &bytes)) bytes = qorcard::MakePlaceholder(*rec, formType);
+  std::ofstream out(std::string(kOutputFolder) + rec->name + extension, std::ios::binary | std::ios::trunc);
+  if (!out) return 0;
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return out.good() ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+QORHANDLE WINAPI QOR_Create(void) {
+  CallScope call("QOR_Create", 0, {});
+#ifdef QORLIB_CREATE_FAILS
+  return 0;
+#else
+  std::lock_guard<std::mutex> guard(g_lock);
+  QORHANDLE h = g_nextContext++;
+  if (h == 0) h = g_nextContext++;
+  g_contexts.insert(h);
+  return h;
+#endif
+}
+
+int WINAPI QOR_Delete(QORHANDLE hContext) {
+  CallScope call("QOR_Delete", hContext, {});
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_contexts.erase(hContext) != 0 ? 1 : 0;
+}
+
+int WINAPI QOR_Open(QORHANDLE hContext, BYTE nDisk) {
+  CallScope call("QOR_Open", hContext, {Arg(nDisk)});
+  return IsOpen(hContext) ? 1 : 0;
+}
+
+int WINAPI QOR_Close(QORHANDLE hContext) {
+  CallScope call("QOR_Close", hContext, {});
+  return IsOpen(hContext) ? 1 : 0;
+}
+
+int WINAPI QOR_Read(QORHANDLE hContext, DWORD dwSector, DWORD dwCount, BYTE* pBuffer) {
+  CallScope call("QOR_Read", hContext, {Arg(dwSector), Arg(dwCount), Arg(pBuffer)});
+  return 0;
+}
+
+int WINAPI QOR_Write(QORHANDLE hContext, DWORD dwSector, DWORD dwCount, const BYTE* pBuffer) {
+  CallScope call("QOR_Write", hContext, {Arg(dwSector), Arg(dwCount), Arg(pBuffer)});
+  return 0;
+}
+
+int WINAPI QOR_Format(QORHANDLE hContext, BYTE nDisk) {
+  CallScope call("QOR_Format", hContext, {Arg(nDisk)});
+  return 0;
+}
+
+int WINAPI QOR_Check_Qor_Device(QORHANDLE hContext, BYTE* pDisk) {
+  CallScope call("QOR_Check_Qor_Device", hContext, {Arg(pDisk)});
+#ifdef QORLIB_CHECK_DELAY_MS
+  Sleep(QORLIB_CHECK_DELAY_MS);
+#endif
+  if (!IsOpen(hContext) || pDisk == nullptr) return 0;
+  qorcard::Card card;
+  if (!LoadCard(&card)) {
+    *pDisk = 0;
+    return 0;
+  }
+  *pDisk = static_cast<BYTE>(card.disk);
+  return 1;
+}
+
+int WINAPI QOR_Get_File_Frame_Cnt(QORHANDLE hContext, BYTE nCategory, const char* pszName) {
+  CallScope call("QOR_Get_File_Frame_Cnt", hContext, {Arg(nCategory), Arg(pszName)}, pszName);
+  qorcard::Card card;
+  if (!IsOpen(hContext) || !LoadCard(&card)) return 0;
+  const qorcard::Recording* rec = qorcard::FindRecording(card, nCategory, pszName);
+  return rec != nullptr ? rec->frontFrames : 0;
+}
+
+int WINAPI QOR_Get_File_Index_Info(QORHANDLE hContext, BYTE nCategory, const char* pszName, QorFileInfo* pInfo) {
+  CallScope call("QOR_Get_File_Index_Info", hContext, {Arg(nCategory), Arg(pszName), Arg(pInfo)}, pszName);
+  qorcard::Card card;
+  if (!IsOpen(hContext) || pInfo == nullptr || !LoadCard(&card)) return 0;
+  const qorcard::Recording* rec = qorcard::FindRecording(card, nCategory, pszName);
+  if (rec == nullptr) return 0;
+  qorcard::FillFileInfo(*rec, pInfo);
+  return 1;
+}
+
+int WINAPI QOR_Get_File_Cnt(QORHANDLE hContext, BYTE nCategory) {
+  CallScope call("QOR_Get_File_Cnt", hContext, {Arg(nCategory)});
+  qorcard::Card card;
+  if (!IsOpen(hContext) || !LoadCard(&card)) return 0;
+  return qorcard::CountRecordings(card, nCategory);
+}
+
+int WINAPI QOR_Get_File_List(QORHANDLE hContext, BYTE nCategory, int nCapacity, QorFileEntry* pEntries) {
+  CallScope call("QOR_Get_File_List", hContext, {Arg(nCategory), Arg(nCapacity), Arg(pEntries)});
+  qorcard::Card card;
+  if (!IsOpen(hContext) || !LoadCard(&card)) return 0;
+  return qorcard::FillFileList(card, nCategory, nCapacity, pEntries, nullptr, nullptr, nullptr);
+}
+
+int WINAPI QOR_Get_File_List_tt(QORHANDLE hContext, BYTE nCategory, int nCapacity, QorFileEntry* pEntries,
+                                DWORD* pdwIndex, DWORD* pdwSize, DWORD* pdwSeconds) {
+  CallScope call("QOR_Get_File_List_tt", hContext,
+                 {Arg(nCategory), Arg(nCapacity), Arg(pEntries), Arg(pdwIndex), Arg(pdwSize), Arg(pdwSeconds)});
+  qorcard::Card card;
+  if (!IsOpen(hContext) || !LoadCard(&card)) return 0;
+  return qorcard::FillFileList(card, nCategory, nCapacity, pEntries, pdwIndex, pdwSize, pdwSeconds);
+}
+
+int WINAPI QOR_Get_File_Flag(QORHANDLE hContext, char* pszFlag, BYTE* pFlag1, BYTE* pFlag2, BYTE* pFlag3) {
+  CallScope call("QOR_Get_File_Flag", hContext, {Arg(pszFlag), Arg(pFlag1), Arg(pFlag2), Arg(pFlag3)});
+  if (!IsOpen(hContext)) return 0;
+  qorcard::Card card;
+  bool present = LoadCard(&card);
+  if (pszFlag != nullptr) {
+    std::memset(pszFlag, 0, QOR_FILE_FLAG_SIZE);
+    std::strncpy(pszFlag, present ? "QORLib stand-in: card present" : "QORLib stand-in: no card",
+                 QOR_FILE_FLAG_SIZE - 1);
+  }
+  if (pFlag1 != nullptr) *pFlag1 = present ? 1 : 0;
+  if (pFlag2 != nullptr) *pFlag2 = 0;
+  if (pFlag3 != nullptr) *pFlag3 = 0;
+  return present ? 1 : 0;
+}
+
+int WINAPI QOR_Find_Start_Stop(QORHANDLE hContext, BYTE nCategory, const char* pszName, DWORD* pdwStart,
+                               DWORD* pdwStop) {
+  CallScope call("QOR_Find_Start_Stop", hContext, {Arg(nCategory), Arg(pszName), Arg(pdwStart), Arg(pdwStop)},
+                 pszName);
+  return 0;
+}
+
+int WINAPI QOR_Get_PB_Pos(QORHANDLE hContext, DWORD* pdwPos) {
+  CallScope call("QOR_Get_PB_Pos", hContext, {Arg(pdwPos)});
+  return 0;
+}
+
+int WINAPI QOR_Set_Seek_Pos(QORHANDLE hContext, DWORD dwPos) {
+  CallScope call("QOR_Set_Seek_Pos", hContext, {Arg(dwPos)});
+  return 0;
+}
+
+int WINAPI QOR_PB_Init(QORHANDLE hContext, HWND hWnd) {
+  CallScope call("QOR_PB_Init", hContext, {Arg(hWnd)});
+  return 0;
+}
+
+int WINAPI QOR_PB_DeInit(QORHANDLE hContext) {
+  CallScope call("QOR_PB_DeInit", hContext, {});
+  return 0;
+}
+
+int WINAPI QOR_PB_Start(QORHANDLE hContext, BYTE nCategory, const char* pszName) {
+  CallScope call("QOR_PB_Start", hContext, {Arg(nCategory), Arg(pszName)}, pszName);
+  return 0;
+}
+
+int WINAPI QOR_PB_Stop(QORHANDLE hContext) {
+  CallScope call("QOR_PB_Stop", hContext, {});
+  return 0;
+}
+
+int WINAPI QOR_FAT_PB_Start(QORHANDLE hContext, const char* pszPath) {
+  CallScope call("QOR_FAT_PB_Start", hContext, {Arg(pszPath)}, pszPath);
+  return 0;
+}
+
+int WINAPI QOR_FAT_PB_Stop(QORHANDLE hContext) {
+  CallScope call("QOR_FAT_PB_Stop", hContext, {});
+  return 0;
+}
+
+int WINAPI QOR_Read_Frame(QORHANDLE hContext, BYTE* pBuffer, DWORD dwCapacity, DWORD* pdwLength) {
+  CallScope call("QOR_Read_Frame", hContext, {Arg(pBuffer), Arg(dwCapacity), Arg(pdwLength)});
+  if (pdwLength != nullptr) *pdwLength = 0;
+  return 0;
+}
+
+int WINAPI QOR_Make_Avi_File(QORHANDLE hContext, const char* pszName) {
+  CallScope call("QOR_Make_Avi_File", hContext, {Arg(pszName)}, pszName);
+  return MakeExportFile(hContext, pszName, ".avi", "AVI ");
+}
+
+int WINAPI QOR_Make_Qor_File(QORHANDLE hContext, const char* pszName) {
+  CallScope call("QOR_Make_Qor_File", hContext, {Arg(pszName)}, pszName);
+  return MakeExportFile(hContext, pszName, ".qor", "QOR ");
+}
+
+int WINAPI QOR_Make_Play_File(QORHANDLE hContext, const char* pszName) {
+  CallScope call("QOR_Make_Play_File", hContext, {Arg(pszName)}, pszName);
+  return 0;
+}
+
+int WINAPI QOR_Make_Data_File(QORHANDLE hContext, const char* pszName) {
+  CallScope call("QOR_Make_Data_File", hContext, {Arg(pszName)}, pszName);
+  return 0;
+}
+
+int WINAPI QOR_Set_Pcfolder(QORHANDLE hContext, const char* pszFolder) {
+  CallScope call("QOR_Set_Pcfolder", hContext, {Arg(pszFolder)}, pszFolder);
+  return 0;
+}
+
+int WINAPI QOR_Set_Config_Data(QORHANDLE hContext, const BYTE* pData, DWORD dwLength) {
+  CallScope call("QOR_Set_Config_Data", hContext, {Arg(pData), Arg(dwLength)});
+  return 0;
+}
+
+int WINAPI QOR_Get_Config_Data(QORHANDLE hContext, BYTE* pData, DWORD dwCapacity) {
+  CallScope call("QOR_Get_Config_Data", hContext, {Arg(pData), Arg(dwCapacity)});
+  return 0;
+}
+
+// Never writes more than the buffer's fixed size: a larger payload delivers
+// nothing. The length is 0 whenever no picture was delivered.
+int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD* pdwLength, BYTE* pBuffer) {
+  CallScope call("QOR_Make_Picture_File", hContext, {Arg(pszName), Arg(pdwLength), Arg(pBuffer)}, pszName);
+  if (pdwLength == nullptr || pBuffer == nullptr) return 0;
+  *pdwLength = 0;
+  qorcard::Card card;
+  std::string folder;
+  if (!IsOpen(hContext) || !LoadCard(&card, &folder)) return 0;
+  const qorcard::Recording* rec = qorcard::FindRecordingByName(card, pszName);
+  if (rec == nullptr) return 0;
+  std::vector<unsigned char> bytes;
+  std::string payload = PayloadPath(folder, rec->name);
+  if (payload.empty())
+    bytes = qorcard::BuiltinJpeg();
+  else if (!ReadFileBytes(payload, QOR_PICTURE_BUFFER_SIZE, &bytes))
+    return 0;
+  std::memcpy(pBuffer, bytes.data(), bytes.size());
+  *pdwLength = static_cast<DWORD>(bytes.size());
+  return 1;
+}
+
+int WINAPI QorTest_GetLastCall(QorTestCall* pCall) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (pCall == nullptr || !g_haveLastCall) return 0;
+  *pCall = g_lastCall;
+  return 1;
+}
+
+LONG WINAPI QorTest_GetCallCount(const char* pszEntry) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = pszEntry != nullptr ? g_callCounts.find(pszEntry) : g_callCounts.end();
+  return it == g_callCounts.end() ? 0 : it->second;
+}
+
+LONG WINAPI QorTest_GetBusyCount(void) { return g_busy.load(); }
+
+void WINAPI QorTest_Reset(void) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_lastCall = QorTestCall();
+  g_haveLastCall = false;
+  g_callCounts.clear();
+}
+
+}  // extern "C"
+
+#define QORLIB_CHECK_SIGNATURE(name) \
+  static_assert(std::is_same<decltype(&name), name##_Fn>::value, #name " differs from the contract")
+QORLIB_CHECK_SIGNATURE(QOR_Create);
+QORLIB_CHECK_SIGNATURE(QOR_Delete);
+QORLIB_CHECK_SIGNATURE(QOR_Open);
+QORLIB_CHECK_SIGNATURE(QOR_Close);
+QORLIB_CHECK_SIGNATURE(QOR_Read);
+QORLIB_CHECK_SIGNATURE(QOR_Write);
+QORLIB_CHECK_SIGNATURE(QOR_Format);
+QORLIB_CHECK_SIGNATURE(QOR_Check_Qor_Device);
+QORLIB_CHECK_SIGNATURE(QOR_Get_File_Frame_Cnt);
+QORLIB_CHECK_SIGNATURE(QOR_Get_File_Index_Info);
+QORLIB_CHECK_SIGNATURE(QOR_Get_File_Cnt);
+QORLIB_CHECK_SIGNATURE(QOR_Get_File_List);
+QORLIB_CHECK_SIGNATURE(QOR_Get_File_List_tt);
+QORLIB_CHECK_SIGNATURE(QOR_Get_File_Flag);
+QORLIB_CHECK_SIGNATURE(QOR_Find_Start_Stop);
+QORLIB_CHECK_SIGNATURE(QOR_Get_PB_Pos);
+QORLIB_CHECK_SIGNATURE(QOR_Set_Seek_Pos);
+QORLIB_CHECK_SIGNATURE(QOR_PB_Init);
+QORLIB_CHECK_SIGNATURE(QOR_PB_DeInit);
+QORLIB_CHECK_SIGNATURE(QOR_PB_Start);
+QORLIB_CHECK_SIGNATURE(QOR_PB_Stop);
+QORLIB_CHECK_SIGNATURE(QOR_FAT_PB_Start);
+QORLIB_CHECK_SIGNATURE(QOR_FAT_PB_Stop);
+QORLIB_CHECK_SIGNATURE(QOR_Read_Frame);
+QORLIB_CHECK_SIGNATURE(QOR_Make_Avi_File);
+QORLIB_CHECK_SIGNATURE(QOR_Make_Qor_File);
+QORLIB_CHECK_SIGNATURE(QOR_Make_Play_File);
+QORLIB_CHECK_SIGNATURE(QOR_Make_Data_File);
+QORLIB_CHECK_SIGNATURE(QOR_Set_Pcfolder);
+QORLIB_CHECK_SIGNATURE(QOR_Set_Config_Data);
+QORLIB_CHECK_SIGNATURE(QOR_Get_Config_Data);
+QORLIB_CHECK_SIGNATURE(QOR_Make_Picture_File);
+QORLIB_CHECK_SIGNATURE(QorTest_GetLastCall);
+QORLIB_CHECK_SIGNATURE(QorTest_GetCallCount);
+QORLIB_CHECK_SIGNATURE(QorTest_GetBusyCount);
+QORLIB_CHECK_SIGNATURE(QorTest_Reset);
