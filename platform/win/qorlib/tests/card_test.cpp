@@ -1,0 +1,198 @@
+#include "card.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using qorcard::Card;
+using qorcard::ParseCard;
+using qorcard::Recording;
+
+TEST(CardDescription, ReadsEveryFieldOfARecordingLine) {
+  Card card = ParseCard(
+      "# a comment\r\n"
+      "disk 5\r\n"
+      "\r\n"
+      "Event EV0001 E 52428800 60 30 1800 1799 41943040 10485760 1080 720 1920 1280 -12\r\n");
+  EXPECT_EQ(card.disk, 5);
+  EXPECT_EQ(card.rejectedLines, 0);
+  ASSERT_EQ(card.recordings.size(), 1u);
+  const Recording& r = card.recordings[0];
+  EXPECT_EQ(r.category, QorCategoryEvent);
+  EXPECT_EQ(r.name, "EV0001");
+  EXPECT_EQ(r.kind, 'E');
+  EXPECT_EQ(r.size, 52428800u);
+  EXPECT_FALSE(r.sizeFromPayload);
+  EXPECT_EQ(r.seconds, 60u);
+  EXPECT_EQ(r.fps, 30);
+  EXPECT_EQ(r.frontFrames, 1800);
+  EXPECT_EQ(r.rearFrames, 1799);
+  EXPECT_EQ(r.frontSize, 41943040u);
+  EXPECT_EQ(r.rearSize, 10485760u);
+  EXPECT_EQ(r.frontHeight, 1080);
+  EXPECT_EQ(r.rearHeight, 720);
+  EXPECT_EQ(r.frontWidth, 1920);
+  EXPECT_EQ(r.rearWidth, 1280);
+  EXPECT_EQ(r.gSensor, -12);
+}
+
+TEST(CardDescription, DefaultsWithoutDiskLineAndOptionalFields) {
+  Card card = ParseCard("photo PH1.jpg J\nnormal NO1 I 4096\n");
+  EXPECT_EQ(card.disk, qorcard::kDefaultDisk);
+  ASSERT_EQ(card.recordings.size(), 2u);
+  EXPECT_EQ(card.recordings[0].category, QorCategoryPhoto);
+  EXPECT_EQ(card.recordings[0].size, 0u);
+  EXPECT_EQ(card.recordings[1].category, QorCategoryNormal);
+  EXPECT_EQ(card.recordings[1].size, 4096u);
+  EXPECT_EQ(card.recordings[1].seconds, 0u);
+  EXPECT_EQ(card.recordings[1].gSensor, 0);
+}
+
+struct LineCase {
+  const char* line;
+  bool accepted;
+};
+
+class CardLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CardLine, IsAcceptedOrRejectedWhole) {
+  Card card = ParseCard(GetParam().line);
+  EXPECT_EQ(card.recordings.size(), GetParam().accepted ? 1u : 0u) << GetParam().line;
+  EXPECT_EQ(card.rejectedLines, GetParam().accepted ? 0 : 1) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CardLine,
+    ::testing::Values(LineCase{"0 A E", true}, LineCase{"3 A j", true}, LineCase{"PARK A M", true},
+                      LineCase{"4 A E", false},                   // no such category
+                      LineCase{"Events A E", false},              // unknown word
+                      LineCase{"Event A EE", false},              // kind is one letter
+                      LineCase{"Event A", false},                 // kind missing
+                      LineCase{"Event 123456789012345 E", true},  // 15 characters fit the entry
+                      LineCase{"Event 1234567890123456 E", false},
+                      LineCase{"Event ..\\x E", false}, LineCase{"Event a/b E", false}, LineCase{"Event C:x E", false},
+                      LineCase{"Event .. E", false}, LineCase{"Event A E -", true},
+                      LineCase{"Event A E 4294967295", true}, LineCase{"Event A E 4294967296", false},
+                      LineCase{"Event A E -1", false}, LineCase{"Event A E 12x", false},
+                      LineCase{"Event A E 1 1 255", true}, LineCase{"Event A E 1 1 256", false},
+                      LineCase{"Event A E 1 1 30 65535", true}, LineCase{"Event A E 1 1 30 65536", false},
+                      LineCase{"Event A E 1 1 1 1 1 1 1 1 1 1 1 -2147483648", true},
+                      LineCase{"Event A E 1 1 1 1 1 1 1 1 1 1 1 2147483648", false},
+                      LineCase{"Event A E 1 1 1 1 1 1 1 1 1 1 1 1 extra", false}));
+
+TEST(CardDescription, RejectsBadDiskLinesButKeepsTheRest) {
+  Card card = ParseCard("disk 256\ndisk x\nEvent A E\n");
+  EXPECT_EQ(card.disk, qorcard::kDefaultDisk);
+  EXPECT_EQ(card.rejectedLines, 2);
+  EXPECT_EQ(card.recordings.size(), 1u);
+}
+
+class CardAnswers : public ::testing::Test {
+ protected:
+  Card card = ParseCard(
+      "Event E1 E 100 10\n"
+      "Normal N1 I 200 20\n"
+      "Event E2 e 300 30\n"
+      "Event E3 I 400 40\n"
+      "Photo P1 J 500\n");
+};
+
+TEST_F(CardAnswers, CountsPerCategory) {
+  EXPECT_EQ(CountRecordings(card, QorCategoryEvent), 3);
+  EXPECT_EQ(CountRecordings(card, QorCategoryNormal), 1);
+  EXPECT_EQ(CountRecordings(card, QorCategoryPark), 0);
+  EXPECT_EQ(CountRecordings(card, QorCategoryPhoto), 1);
+  EXPECT_EQ(CountRecordings(card, 4), 0);
+}
+
+TEST_F(CardAnswers, ListFillsAtMostCapacityInDescriptionOrder) {
+  QorFileEntry entries[4];
+  DWORD index[4], size[4], seconds[4];
+  std::memset(entries, 0x5A, sizeof entries);
+  std::fill(std::begin(size), std::end(size), 0xDEADBEEF);
+  EXPECT_EQ(FillFileList(card, QorCategoryEvent, 2, entries, index, size, seconds), 2);
+  EXPECT_STREQ(entries[0].szName, "E1");
+  EXPECT_EQ(entries[0].cKind, 'E');
+  EXPECT_STREQ(entries[1].szName, "E2");
+  EXPECT_EQ(entries[1].cKind, 'e');
+  EXPECT_EQ(index[1], 2u);
+  EXPECT_EQ(size[1], 300u);
+  EXPECT_EQ(seconds[1], 30u);
+  // The third element lies beyond the capacity and stays untouched.
+  EXPECT_EQ(static_cast<unsigned char>(entries[2].szName[0]), 0x5A);
+  EXPECT_EQ(size[2], 0xDEADBEEF);
+  // The whole entry is cleared: name padding and the rest are zero.
+  EXPECT_EQ(entries[0].szName[15], 0);
+  EXPECT_EQ(entries[0].reserved[22], 0);
+
+  EXPECT_EQ(FillFileList(card, QorCategoryEvent, 8, entries, nullptr, nullptr, nullptr), 3);
+  EXPECT_STREQ(entries[2].szName, "E3");
+  EXPECT_EQ(entries[2].cKind, 'I');
+  EXPECT_EQ(FillFileList(card, QorCategoryEvent, 0, entries, index, size, seconds), 0);
+  EXPECT_EQ(FillFileList(card, QorCategoryEvent, -1, entries, index, size, seconds), 0);
+  EXPECT_EQ(FillFileList(card, QorCategoryEvent, 3, nullptr, index, size, seconds), 0);
+}
+
+TEST_F(CardAnswers, FindsByCategoryAndName) {
+  EXPECT_NE(FindRecording(card, QorCategoryEvent, "E3"), nullptr);
+  EXPECT_EQ(FindRecording(card, QorCategoryNormal, "E3"), nullptr);
+  EXPECT_EQ(FindRecording(card, QorCategoryEvent, nullptr), nullptr);
+  ASSERT_NE(FindRecordingByName(card, "P1"), nullptr);
+  EXPECT_EQ(FindRecordingByName(card, "P1")->category, QorCategoryPhoto);
+  EXPECT_EQ(FindRecordingByName(card, "P2"), nullptr);
+}
+
+template <typename T>
+T At(const QorFileInfo& info, size_t offset) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&info) + offset, sizeof v);
+  return v;
+}
+
+TEST(CardInfo, FillsTheRecordAtItsOffsetsAndClearsTheRest) {
+  Card card = ParseCard("Event A E 1 1 29 1801 1802 300000 400000 1080 720 1920 1280 -7\n");
+  QorFileInfo info;
+  std::memset(&info, 0xFF, sizeof info);
+  FillFileInfo(card.recordings[0], &info);
+  EXPECT_EQ(At<uint8_t>(info, 52), 29);
+  EXPECT_EQ(At<uint16_t>(info, 68), 1801);
+  EXPECT_EQ(At<uint16_t>(info, 70), 1802);
+  EXPECT_EQ(At<uint32_t>(info, 100), 300000u);
+  EXPECT_EQ(At<uint32_t>(info, 104), 400000u);
+  EXPECT_EQ(At<uint16_t>(info, 164), 1080);
+  EXPECT_EQ(At<uint16_t>(info, 166), 720);
+  EXPECT_EQ(At<uint16_t>(info, 196), 1920);
+  EXPECT_EQ(At<uint16_t>(info, 198), 1280);
+  EXPECT_EQ(At<int32_t>(info, 240), -7);
+  EXPECT_EQ(At<uint8_t>(info, 0), 0);
+  EXPECT_EQ(At<uint8_t>(info, 391), 0);
+}
+
+TEST(CardPictures, BuiltinPictureIsACompleteJpeg) {
+  const auto& jpeg = qorcard::BuiltinJpeg();
+  ASSERT_GT(jpeg.size(), 100u);
+  EXPECT_EQ(jpeg[0], 0xFF);
+  EXPECT_EQ(jpeg[1], 0xD8);
+  EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+  EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+}
+
+TEST(CardPlaceholder, IsARiffContainerOfTheFormNamingTheRecording) {
+  Recording rec;
+  rec.name = "EV0001";
+  auto bytes = qorcard::MakePlaceholder(rec, "AVI ");
+  std::string s(bytes.begin(), bytes.end());
+  ASSERT_GE(s.size(), 20u);
+  EXPECT_EQ(s.substr(0, 4), "RIFF");
+  uint32_t riffSize = 0;
+  std::memcpy(&riffSize, s.data() + 4, 4);
+  EXPECT_EQ(riffSize, s.size() - 8);
+  EXPECT_EQ(s.substr(8, 4), "AVI ");
+  EXPECT_NE(s.find("EV0001"), std::string::npos);
+}
+
+}  // namespace

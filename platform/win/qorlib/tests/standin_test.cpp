@@ -1,0 +1,286 @@
+// The stand-in library as the viewer meets it: loaded by path, entries looked
+// up by their undecorated names, answers taken from a card folder.
+
+#include <windows.h>
+
+#include "QorLibContract.h"
+#include "QorLibTest.h"
+#include "QorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qortest::TempCard;
+using qortest::TempFolder;
+
+const char kOutputFolder[] = "C:\\DizodOda\\";
+
+struct ModuleCloser {
+  void operator()(HMODULE m) const { FreeLibrary(m); }
+};
+using ModulePtr = std::unique_ptr<std::remove_pointer<HMODULE>::type, ModuleCloser>;
+
+template <typename Fn>
+Fn Entry(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// A file in the output folder, deleted when the test ends.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& name) : m_path(kOutputFolder + name) { DeleteFileA(m_path.c_str()); }
+  ~OutputFile() { DeleteFileA(m_path.c_str()); }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+class StandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string path = qortest::VariantFolder("standard") + "\\QORLib.dll";
+    m_module.reset(LoadLibraryA(path.c_str()));
+    ASSERT_NE(m_module, nullptr) << path << " error " << GetLastError();
+    for (const QorEntryDef& e : g_QorEntries)
+      ASSERT_NE(GetProcAddress(Module(), e.pszName), nullptr) << e.pszName << " must be exported undecorated";
+    create = Entry<QOR_Create_Fn>(Module(), "QOR_Create");
+    del = Entry<QOR_Delete_Fn>(Module(), "QOR_Delete");
+    check = Entry<QOR_Check_Qor_Device_Fn>(Module(), "QOR_Check_Qor_Device");
+    count = Entry<QOR_Get_File_Cnt_Fn>(Module(), "QOR_Get_File_Cnt");
+    list = Entry<QOR_Get_File_List_tt_Fn>(Module(), "QOR_Get_File_List_tt");
+    info = Entry<QOR_Get_File_Index_Info_Fn>(Module(), "QOR_Get_File_Index_Info");
+    flag = Entry<QOR_Get_File_Flag_Fn>(Module(), "QOR_Get_File_Flag");
+    avi = Entry<QOR_Make_Avi_File_Fn>(Module(), "QOR_Make_Avi_File");
+    qor = Entry<QOR_Make_Qor_File_Fn>(Module(), "QOR_Make_Qor_File");
+    picture = Entry<QOR_Make_Picture_File_Fn>(Module(), "QOR_Make_Picture_File");
+    ctx = create();
+    ASSERT_NE(ctx, 0u);
+  }
+  void TearDown() override {
+    if (m_module && ctx != 0) EXPECT_EQ(del(ctx), 1);
+  }
+  HMODULE Module() const { return m_module.get(); }
+
+  TempCard card;
+  ModulePtr m_module;
+  QORHANDLE ctx = 0;
+  QOR_Create_Fn create = nullptr;
+  QOR_Delete_Fn del = nullptr;
+  QOR_Check_Qor_Device_Fn check = nullptr;
+  QOR_Get_File_Cnt_Fn count = nullptr;
+  QOR_Get_File_List_tt_Fn list = nullptr;
+  QOR_Get_File_Index_Info_Fn info = nullptr;
+  QOR_Get_File_Flag_Fn flag = nullptr;
+  QOR_Make_Avi_File_Fn avi = nullptr;
+  QOR_Make_Qor_File_Fn qor = nullptr;
+  QOR_Make_Picture_File_Fn picture = nullptr;
+};
+
+TEST_F(StandIn, DeviceCheckFollowsTheCardFolder) {
+  ASSERT_TRUE(card.Describe("disk 7\n"));
+  BYTE disk = 0xAA;
+  EXPECT_EQ(check(ctx, &disk), 1);
+  EXPECT_EQ(disk, 7);
+
+  card.Remove();
+  EXPECT_EQ(check(ctx, &disk), 0);
+  EXPECT_EQ(disk, 0);
+
+  card.Create();  // a card without a description
+  EXPECT_EQ(check(ctx, &disk), 1);
+  EXPECT_EQ(disk, 2);
+}
+
+TEST_F(StandIn, RefusesUnknownContextsAndTouchesNothing) {
+  ASSERT_TRUE(card.Describe("Event E1 E 100 10\n"));
+  BYTE disk = 0xAA;
+  EXPECT_EQ(check(ctx + 1, &disk), 0);
+  EXPECT_EQ(disk, 0xAA);
+  EXPECT_EQ(count(ctx + 1, QorCategoryEvent), 0);
+  EXPECT_EQ(count(ctx, QorCategoryEvent), 1);
+  QORHANDLE second = create();
+  EXPECT_NE(second, ctx);
+  EXPECT_EQ(del(second), 1);
+  EXPECT_EQ(del(second), 0);
+  EXPECT_EQ(count(second, QorCategoryEvent), 0);
+}
+
+TEST_F(StandIn, CountsAndListsAnswerFromTheDescription) {
+  ASSERT_TRUE(qortest::WriteFile(card.File("PH1.jpg"), std::string(1234, 'x')));
+  ASSERT_TRUE(card.Describe(
+      "Event E1 E 1048576 60\n"
+      "Park K1 M 2048 5\n"
+      "Event E2 e 1024 61\n"
+      "Photo PH1 J -\n"
+      "Photo PH2 j -\n"
+      "Event E3 X 5 62\n"));
+  EXPECT_EQ(count(ctx, QorCategoryEvent), 3);
+  EXPECT_EQ(count(ctx, QorCategoryNormal), 0);
+  EXPECT_EQ(count(ctx, QorCategoryPark), 1);
+  EXPECT_EQ(count(ctx, QorCategoryPhoto), 2);
+
+  QorFileEntry entries[3] = {};
+  DWORD index[3] = {}, size[3] = {}, seconds[3] = {7, 7, 7};
+  EXPECT_EQ(list(ctx, QorCategoryEvent, 2, entries, index, size, seconds), 2);
+  EXPECT_STREQ(entries[0].szName, "E1");
+  EXPECT_STREQ(entries[1].szName, "E2");
+  EXPECT_EQ(entries[1].cKind, 'e');
+  EXPECT_EQ(size[0], 1048576u);
+  EXPECT_EQ(seconds[1], 61u);
+  EXPECT_EQ(seconds[2], 7u) << "beyond the capacity";
+
+  EXPECT_EQ(list(ctx, QorCategoryPhoto, 3, entries, index, size, seconds), 2);
+  EXPECT_EQ(size[0], 1234u) << "size taken from the payload file";
+  EXPECT_EQ(size[1], 0u) << "no payload file";
+  EXPECT_EQ(entries[1].cKind, 'j');
+
+  card.Remove();
+  EXPECT_EQ(count(ctx, QorCategoryEvent), 0);
+  EXPECT_EQ(list(ctx, QorCategoryEvent, 3, entries, index, size, seconds), 0);
+}
+
+TEST_F(StandIn, DetailsRecordComesFromTheDescription) {
+  ASSERT_TRUE(card.Describe("Normal N1 I 1 1 30 900 899 1572864 786432 1080 720 1920 1280 -3\n"));
+  QorFileInfo rec;
+  std::memset(&rec, 0, sizeof rec);
+  EXPECT_EQ(info(ctx, QorCategoryNormal, "N1", &rec), 1);
+  EXPECT_EQ(rec.byFps, 30);
+  EXPECT_EQ(rec.wFrontFrames, 900);
+  EXPECT_EQ(rec.wRearFrames, 899);
+  EXPECT_EQ(rec.dwFrontSize, 1572864u);
+  EXPECT_EQ(rec.dwRearSize, 786432u);
+  EXPECT_EQ(rec.wFrontHeight, 1080);
+  EXPECT_EQ(rec.wRearHeight, 720);
+  EXPECT_EQ(rec.wFrontWidth, 1920);
+  EXPECT_EQ(rec.wRearWidth, 1280);
+  EXPECT_EQ(rec.nGSensor, -3);
+
+  // Another category or an unknown name leaves the record as it was.
+  std::memset(&rec, 0, sizeof rec);
+  EXPECT_EQ(info(ctx, QorCategoryEvent, "N1", &rec), 0);
+  EXPECT_EQ(info(ctx, QorCategoryNormal, "N2", &rec), 0);
+  EXPECT_EQ(rec.wFrontFrames, 0);
+}
+
+TEST_F(StandIn, PictureBytesComeFromThePayloadOrTheBuiltinJpeg) {
+  std::string jpeg = "\xFF\xD8 small picture \xFF\xD9";
+  ASSERT_TRUE(qortest::WriteFile(card.File("PH1.jpg"), jpeg));
+  ASSERT_TRUE(qortest::WriteFile(card.File("BIG.jpg"), std::string(QOR_PICTURE_BUFFER_SIZE + 1, 'b')));
+  ASSERT_TRUE(card.Describe("Photo PH1 J -\nPhoto PH2 J 0\nPhoto BIG J -\n"));
+
+  // One spare kilobyte after the buffer shows any write beyond it.
+  const size_t guard = 1024;
+  std::vector<BYTE> buffer(QOR_PICTURE_BUFFER_SIZE + guard, 0xCC);
+  DWORD length = 0;
+  EXPECT_EQ(picture(ctx, "PH1", &length, buffer.data()), 1);
+  ASSERT_EQ(length, jpeg.size());
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + length), jpeg);
+
+  EXPECT_EQ(picture(ctx, "PH2", &length, buffer.data()), 1);
+  ASSERT_GT(length, 100u);
+  EXPECT_EQ(buffer[0], 0xFF);
+  EXPECT_EQ(buffer[1], 0xD8);
+  EXPECT_EQ(buffer[length - 1], 0xD9);
+
+  std::fill(buffer.begin(), buffer.end(), 0xCC);
+  length = 99;
+  EXPECT_EQ(picture(ctx, "BIG", &length, buffer.data()), 0);
+  EXPECT_EQ(length, 0u) << "a picture larger than the buffer is not delivered";
+  for (size_t i = QOR_PICTURE_BUFFER_SIZE; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xCC) << i;
+
+  length = 99;
+  EXPECT_EQ(picture(ctx, "PH3", &length, buffer.data()), 0);
+  EXPECT_EQ(length, 0u);
+}
+
+TEST_F(StandIn, MakeFileCallsWriteIntoTheExportFolder) {
+  CreateDirectoryA(kOutputFolder, nullptr);
+  std::string withPayload = qortest::UniqueName("EV");
+  std::string without = qortest::UniqueName("NO");
+  OutputFile aviOut(withPayload + ".avi"), qorOut(without + ".qor"), missing(without + ".avi");
+  std::string payload = "recording bytes \x01\x02\x03";
+  ASSERT_TRUE(qortest::WriteFile(card.File(withPayload + ".bin"), payload));
+  ASSERT_TRUE(card.Describe("Event " + withPayload + " E 100 1\nNormal " + without + " I 100 1\n"));
+
+  EXPECT_EQ(avi(ctx, withPayload.c_str()), 1);
+  std::string bytes;
+  ASSERT_TRUE(qortest::ReadFile(aviOut.Path(), &bytes));
+  EXPECT_EQ(bytes, payload);
+
+  EXPECT_EQ(qor(ctx, without.c_str()), 1);
+  ASSERT_TRUE(qortest::ReadFile(qorOut.Path(), &bytes));
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "QOR ");
+  EXPECT_NE(bytes.find(without), std::string::npos);
+
+  card.Remove();
+  EXPECT_EQ(avi(ctx, without.c_str()), 0);
+  EXPECT_FALSE(qortest::FileExists(missing.Path()));
+}
+
+TEST_F(StandIn, RecordsTheLastCallForTests) {
+  auto lastCall = Entry<QorTest_GetLastCall_Fn>(Module(), "QorTest_GetLastCall");
+  auto callCount = Entry<QorTest_GetCallCount_Fn>(Module(), "QorTest_GetCallCount");
+  auto busy = Entry<QorTest_GetBusyCount_Fn>(Module(), "QorTest_GetBusyCount");
+  auto reset = Entry<QorTest_Reset_Fn>(Module(), "QorTest_Reset");
+  ASSERT_TRUE(lastCall && callCount && busy && reset);
+  reset();
+  QorTestCall call;
+  EXPECT_EQ(lastCall(&call), 0);
+
+  char text[QOR_FILE_FLAG_SIZE];
+  std::memset(text, 'z', sizeof text);
+  BYTE f1 = 9, f2 = 9, f3 = 9;
+  EXPECT_EQ(flag(ctx, text, &f1, &f2, &f3), 1);
+  EXPECT_NE(std::memchr(text, 0, sizeof text), nullptr);
+  EXPECT_EQ(f1, 1);
+  ASSERT_EQ(lastCall(&call), 1);
+  EXPECT_STREQ(call.szEntry, "QOR_Get_File_Flag");
+  EXPECT_EQ(call.hContext, ctx);
+  EXPECT_EQ(call.args[0], reinterpret_cast<UINT_PTR>(text));
+  EXPECT_EQ(call.args[3], reinterpret_cast<UINT_PTR>(&f3));
+
+  QorFileInfo rec;
+  info(ctx, QorCategoryPark, "K9", &rec);
+  info(ctx, QorCategoryPark, "K9", &rec);
+  ASSERT_EQ(lastCall(&call), 1);
+  EXPECT_EQ(call.args[0], QorCategoryPark);
+  EXPECT_STREQ(call.szText, "K9");
+  EXPECT_EQ(callCount("QOR_Get_File_Index_Info"), 2);
+  EXPECT_EQ(callCount("QOR_Get_File_Cnt"), 0);
+  EXPECT_EQ(busy(), 0);
+}
+
+TEST(StandInSettings, CardFolderFromTheSettingFileBesideTheLibrary) {
+  TempFolder libFolder;
+  TempFolder cardFolder;
+  ASSERT_TRUE(CopyFileA((qortest::VariantFolder("standard") + "\\QORLib.dll").c_str(),
+                        libFolder.File("QORLib.dll").c_str(), FALSE));
+  ASSERT_TRUE(qortest::WriteFile(libFolder.File("QORLib.ini"), "[QORLib]\r\nCardDir=" + cardFolder.Path() + "\r\n"));
+  ASSERT_TRUE(qortest::WriteFile(cardFolder.File("card.txt"), "disk 9\n"));
+  qortest::ScopedEnv noEnv("QOR_CARD_DIR", nullptr);
+  {
+    ModulePtr module(LoadLibraryA(libFolder.File("QORLib.dll").c_str()));
+    ASSERT_NE(module, nullptr);
+    QORHANDLE h = Entry<QOR_Create_Fn>(module.get(), "QOR_Create")();
+    BYTE disk = 0;
+    EXPECT_EQ(Entry<QOR_Check_Qor_Device_Fn>(module.get(), "QOR_Check_Qor_Device")(h, &disk), 1);
+    EXPECT_EQ(disk, 9);
+    {
+      // The environment variable takes precedence over the setting file.
+      TempCard other("disk 4\n");
+      EXPECT_EQ(Entry<QOR_Check_Qor_Device_Fn>(module.get(), "QOR_Check_Qor_Device")(h, &disk), 1);
+      EXPECT_EQ(disk, 4);
+    }
+    Entry<QOR_Delete_Fn>(module.get(), "QOR_Delete")(h);
+  }
+}
+
+}  // namespace

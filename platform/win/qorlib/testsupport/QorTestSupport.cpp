@@ -1,0 +1,101 @@
+#include "QorTestSupport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace qortest {
+
+std::string WinPath(const std::string& hostPath) {
+  std::string out = "Z:" + hostPath;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+std::string VariantFolder(const char* variant) {
+  return WinPath(std::string(QOR_TEST_VARIANTS_ROOT) + "/" + variant);
+}
+
+std::string UniqueName(const char* prefix) {
+  static std::atomic<unsigned> counter{0};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3s%lx_%u", prefix, static_cast<unsigned long>(GetCurrentProcessId()) & 0xFFFFFF,
+                counter++ % 1000);
+  return buf;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *bytes = s.str();
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  DWORD attr = GetFileAttributesA(path.c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+TempFolder::TempFolder() {
+  static std::atomic<unsigned> counter{0};
+  char temp[MAX_PATH] = {};
+  DWORD n = GetTempPathA(MAX_PATH, temp);
+  std::string base(temp, n);
+  if (!base.empty() && base.back() == '\\') base.pop_back();
+  char name[64];
+  std::snprintf(name, sizeof name, "\\qortest-%lu-%u", static_cast<unsigned long>(GetCurrentProcessId()),
+                counter++);
+  m_path = base + name;
+  Create();
+}
+
+TempFolder::~TempFolder() { Remove(); }
+
+void TempFolder::Create() { CreateDirectoryA(m_path.c_str(), nullptr); }
+
+void TempFolder::Remove() {
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA((m_path + "\\*").c_str(), &fd);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = fd.cFileName;
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileA((m_path + "\\" + name).c_str());
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+  }
+  RemoveDirectoryA(m_path.c_str());
+}
+
+TempCard::TempCard(const std::string& description) {
+  char buf[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableA("QOR_CARD_DIR", buf, MAX_PATH);
+  m_hadValue = n > 0 && n < MAX_PATH;
+  if (m_hadValue) m_oldValue = buf;
+  SetEnvironmentVariableA("QOR_CARD_DIR", Path().c_str());
+  if (!description.empty()) Describe(description);
+}
+
+TempCard::~TempCard() { SetEnvironmentVariableA("QOR_CARD_DIR", m_hadValue ? m_oldValue.c_str() : nullptr); }
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
+  char buf[1024] = {};
+  DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
+  m_had = n > 0 && n < sizeof buf;
+  if (m_had) m_old = buf;
+  SetEnvironmentVariableA(name, value);
+}
+
+ScopedEnv::~ScopedEnv() { SetEnvironmentVariableA(m_name.c_str(), m_had ? m_old.c_str() : nullptr); }
+
+}  // namespace qortest

@@ -1,0 +1,70 @@
+#pragma once
+// Helpers for tests that run the QORLib.dll stand-in: Windows paths of build
+// folders, throw-away card folders and scoped environment variables.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// A build-tree path as Wine's Windows side sees it ("/a/b" -> "Z:\a\b").
+std::string WinPath(const std::string& hostPath);
+
+// Folder of the stand-in variant built as <build>/qorlib/<variant>.
+std::string VariantFolder(const char* variant);
+
+// A unique name usable as a recording name (at most 15 characters).
+std::string UniqueName(const char* prefix);
+
+bool WriteFile(const std::string& path, const std::string& bytes);
+bool ReadFile(const std::string& path, std::string* bytes);
+bool FileExists(const std::string& path);
+
+// A fresh folder under the temporary folder, removed with its files at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return m_path; }
+  std::string File(const std::string& name) const { return m_path + "\\" + name; }
+  // Removes the folder and its files now (the card is taken out).
+  void Remove();
+  // Creates it again, empty.
+  void Create();
+
+ private:
+  std::string m_path;
+};
+
+// A card folder with card.txt, named to the stand-in through QOR_CARD_DIR
+// while the object lives.
+class TempCard : public TempFolder {
+ public:
+  explicit TempCard(const std::string& description = std::string());
+  ~TempCard();
+  bool Describe(const std::string& description) { return WriteFile(File("card.txt"), description); }
+
+ private:
+  std::string m_oldValue;
+  bool m_hadValue;
+};
+
+// Sets (or, with null, removes) an environment variable; restores it at the end.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string m_name;
+  std::string m_old;
+  bool m_had;
+};
+
+}  // namespace qortest
