@@ -1,0 +1,21 @@
+# Asserts that the row kernel wm_blend_row of LIBRARY uses NEON instructions
+cmake_minimum_required(VERSION 3.21)
+# on q or d registers.
+execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${LIBRARY}
+  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
+endif()
+string(FIND "${out}" "<wm_blend_row>:" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "wm_blend_row not found in ${LIBRARY}")
+endif()
+string(SUBSTRING "${out}" ${start} -1 rest)
+string(FIND "${rest}" "\n\n" end)
+string(SUBSTRING "${rest}" 0 ${end} body)
+string(REGEX MATCHALL "v(mull|mlal|mla|mul|shrn|shr|movn)\\.[iu][0-9]+[ \t]+[qd][0-9]+" neon "${body}")
+list(LENGTH neon count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no NEON arithmetic in wm_blend_row:\n${body}")
+endif()
+message(STATUS "wm_blend_row: ${count} NEON instructions, e.g. ${neon}")
