@@ -1,0 +1,79 @@
+#!/bin/bash
+# Shows the viewer QorFileList: builds the win64 configuration, starts the
+# program under Wine with the stand-in QORLib.dll and its sample card, waits
+# for the main window and saves a screenshot to build/screenshots/main-window.png.
+# With DISPLAY set the viewer stays open on that display; without it the
+# viewer runs on a virtual display and is closed after the screenshot.
+# QOR_DEMO_BUILD names another build folder than build/win64.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+
+build=${QOR_DEMO_BUILD:-build/win64}
+shots=build/screenshots
+wine_run=$here/cmake/wine-run
+
+log() { printf 'viewer-demo: %s\n' "$*"; }
+
+log "building the win64 configuration"
+cmake --preset win64 -B "$build" >/dev/null
+cmake --build "$build" -j 2 --target QorFileList qorlib
+
+keep_open=1
+if [[ -z ${DISPLAY:-} ]]; then
+  keep_open=0
+  # wine-run starts the virtual display on demand; start it now so that the
+  # screenshot tools below can reach it too.
+  "$wine_run" win64 --ensure-prefix
+  export DISPLAY=${QOR_XVFB_DISPLAY:-:93}
+fi
+
+exe=$here/$build/viewer/app/QorFileList.exe
+library_folder=$here/$build/qorlib/standard
+card_folder=$here/platform/win/qorlib/sample-card
+# The program looks for QORLib.dll beside itself and then through the
+# system's search, which includes the current folder.
+export QOR_CARD_DIR="Z:${card_folder//\//\\}"
+
+log "starting QorFileList.exe (card: $card_folder)"
+(cd "$library_folder" && exec "$wine_run" win64 "$exe") >"$here/$build/viewer-demo.log" 2>&1 &
+viewer_pid=$!
+
+window=
+for _ in $(seq 240); do
+  window=$(xdotool search --onlyvisible --name '^QorFileList' 2>/dev/null | head -n 1 || true)
+  [[ -n $window ]] && break
+  if ! kill -0 "$viewer_pid" 2>/dev/null; then
+    log "the viewer ended before showing its window; see $build/viewer-demo.log"
+    exit 1
+  fi
+  sleep 0.5
+done
+if [[ -z $window ]]; then
+  log "no main window after two minutes"
+  kill "$viewer_pid" 2>/dev/null || true
+  exit 1
+fi
+
+# Let the card watch report the card and the lists fill.
+sleep 4
+mkdir -p "$shots"
+import -window "$window" "$shots/main-window.png"
+log "screenshot: $shots/main-window.png"
+
+if ((keep_open)); then
+  log "the viewer stays open on $DISPLAY; close it with its close box, Enter or Esc"
+  exit 0
+fi
+
+# Close it the way a user would: taskkill asks its window to close.
+"$wine_run" win64 taskkill /IM QorFileList.exe >/dev/null 2>&1 || true
+for _ in $(seq 40); do
+  kill -0 "$viewer_pid" 2>/dev/null || break
+  sleep 0.25
+done
+if kill -0 "$viewer_pid" 2>/dev/null; then
+  kill "$viewer_pid" 2>/dev/null || true
+fi
+wait "$viewer_pid" 2>/dev/null || true
+log "viewer closed"
