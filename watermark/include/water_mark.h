@@ -87,23 +87,44 @@ typedef struct wm_layout {
   int32_t index[WM_RUN_LENGTH];
 } wm_layout;
 
+/* Creates a control record with the glyph pictures for this frame height
+ * (wm_<height>p_<n>.bmp, n = 0 ..); null when picture 0 is missing or
+ * unusable or memory runs out. */
 WM_EXPORT wm_ctrl* initialwaterMark(int32_t height);
+/* Reads comma-separated (x, y, text) triples into the regions; 0, or -1 for
+ * a null argument. */
 WM_EXPORT int32_t waterMarkSetMultiple(wm_ctrl* ctrl, const char* config);
+/* Draws the live text at region 0 when its text begins with "1" and the text
+ * of every further configured region; 0, or -1 for an invalid frame or a
+ * null argument. Allocates nothing. */
 WM_EXPORT int32_t doWaterMarkMultiple(wm_frame* frame, wm_ctrl* ctrl, const char* text);
+/* Frees the record and its pictures; 0, or -1 for null. */
 WM_EXPORT int32_t releaseWaterMark(wm_ctrl* ctrl);
 
+/* The pixel operations below clip every glyph and area to the frame
+ * (width x height luma, width x height/2 chroma) and allocate nothing. */
+
+/* Blends a w x h glyph at (x, y): result = (A*G + F*(256 - A)) >> 8. */
 WM_EXPORT void yuv420sp_blending(int32_t width, int32_t height, int32_t x, int32_t y,
                                  int32_t w, int32_t h, uint8_t* y_plane, uint8_t* uv_plane,
                                  const uint8_t* luma, const uint8_t* chroma,
                                  const uint8_t* alpha);
+/* 1 when more than half of the area's rows have a mean luma above 128. */
 WM_EXPORT int32_t region_bright_or_dark(int32_t width, int32_t height, int32_t x, int32_t y,
                                         int32_t w, int32_t h, const uint8_t* y_plane);
+/* As yuv420sp_blending; a nonzero bright blends 256 - G in place of the
+ * glyph luma G. */
 WM_EXPORT void yuv420sp_blending_adjust_brightness(int32_t width, int32_t height, int32_t x,
                                                    int32_t y, int32_t w, int32_t h,
                                                    uint8_t* y_plane, uint8_t* uv_plane,
                                                    const uint8_t* luma, const uint8_t* chroma,
                                                    const uint8_t* alpha, int32_t bright);
+/* Draws a run of glyphs edge to edge; -1 without drawing when the run is
+ * wider than the frame or names a picture that is not loaded. */
 WM_EXPORT int32_t watermark_blending(wm_bg* bg, wm_pictures* pictures, wm_layout* layout);
+/* As watermark_blending, drawing each position for a bright or dark
+ * background as last measured; the measure is refreshed every period + 2
+ * calls. A refused run leaves the state unchanged. */
 WM_EXPORT int32_t watermark_blending_ajust_brightness(wm_bg* bg, wm_pictures* pictures,
                                                       wm_layout* layout, wm_brightness* state);
 

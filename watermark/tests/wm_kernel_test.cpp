@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,9 +155,14 @@ TEST(YuvBlending, MatchesReferenceAtRandomSizesAndPositions) {
     Frame expected = frame;
     ref_glyph(width, height, x, y, w, h, expected.y.data(), expected.uv.data(), glyph.luma.data(),
               glyph.chroma.data(), glyph.alpha.data(), mode == 2);
+    // Exact-size copies of the glyph planes let a sanitizer build see over-reads.
+    const std::vector<uint8_t> luma(glyph.luma.data(), glyph.luma.data() + glyph.luma.size());
+    const std::vector<uint8_t> alpha(glyph.alpha.data(), glyph.alpha.data() + glyph.alpha.size());
+    const std::vector<uint8_t> chroma(glyph.chroma.data(),
+                                      glyph.chroma.data() + glyph.chroma.size());
     if (mode == 0) {
-      yuv420sp_blending(width, height, x, y, w, h, frame.y.data(), frame.uv.data(),
-                        glyph.luma.data(), glyph.chroma.data(), glyph.alpha.data());
+      yuv420sp_blending(width, height, x, y, w, h, frame.y.data(), frame.uv.data(), luma.data(),
+                        chroma.data(), alpha.data());
     } else {
       yuv420sp_blending_adjust_brightness(width, height, x, y, w, h, frame.y.data(),
                                           frame.uv.data(), glyph.luma.data(), glyph.chroma.data(),
@@ -264,7 +270,8 @@ TEST(BrightOrDark, MatchesReferenceWithClipping) {
     // Values around the threshold make both results common.
     int base = pick(100, 160);
     for (size_t i = 0; i < plane.size(); i++) plane.data()[i] = static_cast<uint8_t>(base + pick(-30, 30));
-    ASSERT_EQ(region_bright_or_dark(width, height, x, y, w, h, plane.data()),
+    const std::vector<uint8_t> exact(plane.data(), plane.data() + plane.size());
+    ASSERT_EQ(region_bright_or_dark(width, height, x, y, w, h, exact.data()),
               ref_bright(width, height, x, y, w, h, plane.data()))
         << width << "x" << height << " area " << w << "x" << h << " at " << x << "," << y;
   }

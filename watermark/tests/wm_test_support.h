@@ -79,7 +79,7 @@ class LogCapture {
 // whole buffers also proves that nothing outside the usable part was written.
 class Guarded {
  public:
-  static constexpr size_t kGuard = 48;
+  static constexpr size_t kGuard = 256;
   explicit Guarded(size_t size);
   uint8_t* data() { return bytes_.data() + kGuard; }
   const uint8_t* data() const { return bytes_.data() + kGuard; }
