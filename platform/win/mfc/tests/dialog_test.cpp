@@ -61,6 +61,10 @@ private:
 
 enum { IDC_GO = 1000, IDC_LABEL = 1001, IDC_LIST = 1002, IDC_BAR = 1003 };
 
+// A run that nothing ends is cut short with this result instead of hanging.
+const UINT_PTR kWatchdogTimer = 99;
+const int kWatchdogResult = -99;
+
 const DialogTemplate& ProbeTemplate()
 {
     static const DialogTemplate t = [] {
@@ -102,6 +106,7 @@ protected:
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
+        SetTimer(kWatchdogTimer, 5000);
         if (onInit)
             onInit(*this);
         return TRUE;
@@ -111,7 +116,9 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent)
     {
         CDialog::OnTimer(nIDEvent);
-        if (onTimer)
+        if (nIDEvent == kWatchdogTimer)
+            EndDialog(kWatchdogResult);
+        else if (onTimer)
             onTimer(*this, nIDEvent);
     }
     afx_msg void OnPaint()
