@@ -1,9 +1,12 @@
 #include "card.h"
+#include "QorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -193,6 +196,16 @@ TEST(CardPlaceholder, IsARiffContainerOfTheFormNamingTheRecording) {
   EXPECT_EQ(riffSize, s.size() - 8);
   EXPECT_EQ(s.substr(8, 4), "AVI ");
   EXPECT_NE(s.find("EV0001"), std::string::npos);
+}
+
+TEST(CardDescription, SampleCardHasNoRejectedLines) {
+  std::ifstream in(qortest::WinPath(QOR_SAMPLE_CARD_DIR "/card.txt"), std::ios::binary);
+  ASSERT_TRUE(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  Card card = ParseCard(text.str());
+  EXPECT_EQ(card.rejectedLines, 0);
+  EXPECT_EQ(card.recordings.size(), 12u);
 }
 
 }  // namespace

@@ -283,4 +283,38 @@ TEST(StandInSettings, CardFolderFromTheSettingFileBesideTheLibrary) {
   }
 }
 
+TEST(SampleCard, ServesAllFourCategoriesAndItsPhotos) {
+  std::string folder = qortest::WinPath(QOR_SAMPLE_CARD_DIR);
+  std::string text;
+  ASSERT_TRUE(qortest::ReadFile(folder + "\\card.txt", &text));
+  qortest::ScopedEnv env("QOR_CARD_DIR", folder.c_str());
+  ModulePtr module(LoadLibraryA((qortest::VariantFolder("standard") + "\\QORLib.dll").c_str()));
+  ASSERT_NE(module, nullptr);
+  HMODULE m = module.get();
+  QORHANDLE h = Entry<QOR_Create_Fn>(m, "QOR_Create")();
+  auto count = Entry<QOR_Get_File_Cnt_Fn>(m, "QOR_Get_File_Cnt");
+  EXPECT_EQ(count(h, QorCategoryEvent), 3);
+  EXPECT_EQ(count(h, QorCategoryNormal), 4);
+  EXPECT_EQ(count(h, QorCategoryPark), 2);
+  EXPECT_EQ(count(h, QorCategoryPhoto), 3);
+
+  QorFileEntry entries[3] = {};
+  DWORD index[3], size[3], seconds[3];
+  ASSERT_EQ(Entry<QOR_Get_File_List_tt_Fn>(m, "QOR_Get_File_List_tt")(h, QorCategoryPhoto, 3, entries, index, size,
+                                                                        seconds),
+            3);
+  std::vector<BYTE> buffer(QOR_PICTURE_BUFFER_SIZE);
+  for (const QorFileEntry& e : entries) {
+    SCOPED_TRACE(e.szName);
+    std::string jpeg;
+    ASSERT_TRUE(qortest::ReadFile(folder + "\\" + e.szName, &jpeg));
+    DWORD length = 0;
+    EXPECT_EQ(Entry<QOR_Make_Picture_File_Fn>(m, "QOR_Make_Picture_File")(h, e.szName, &length, buffer.data()), 1);
+    ASSERT_EQ(length, jpeg.size());
+    EXPECT_EQ(std::memcmp(buffer.data(), jpeg.data(), length), 0);
+    EXPECT_EQ(size[&e - entries], jpeg.size());
+  }
+  Entry<QOR_Delete_Fn>(m, "QOR_Delete")(h);
+}
+
 }  // namespace
