@@ -353,6 +353,8 @@ public:
     // Child control nID (or the parent) as a window object: the dialog's own
     // object for a window of ours, otherwise a wrapper kept by this object
     // until its window is destroyed or the object is. NULL if there is none.
+    // GetDlgItem, GetParent and GetFont keep wrappers in the object: call
+    // them on the window's own (user-interface) thread only.
     CWnd* GetDlgItem(int nID) const;
     CWnd* GetParent() const;
 

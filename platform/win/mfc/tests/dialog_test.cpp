@@ -80,6 +80,7 @@ const DialogTemplate& ProbeTemplate()
 
 class CProbeDlg : public CDialog
 {
+    DECLARE_DYNAMIC(CProbeDlg)
 public:
     CProbeDlg() { InitModalIndirect(ProbeTemplate().Get()); }
 
@@ -130,6 +131,8 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+IMPLEMENT_DYNAMIC(CProbeDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CProbeDlg, CDialog)
     ON_BN_CLICKED(IDC_GO, &CProbeDlg::OnGo)
@@ -202,6 +205,16 @@ TEST_F(DialogTest, TimerAndPaintReachTheirHandlers)
     EXPECT_EQ(seen, 5u);
     EXPECT_GE(dlg.paints, 1);
     EXPECT_TRUE(dlg.paintHadDC);
+}
+
+TEST_F(DialogTest, RunTimeClassInformation)
+{
+    CProbeDlg dlg;
+    EXPECT_STREQ(dlg.GetRuntimeClass()->m_lpszClassName, "CProbeDlg");
+    EXPECT_TRUE(dlg.IsKindOf(RUNTIME_CLASS(CDialog)));
+    EXPECT_TRUE(dlg.IsKindOf(RUNTIME_CLASS(CWnd)));
+    CDialog plain;
+    EXPECT_FALSE(plain.IsKindOf(RUNTIME_CLASS(CProbeDlg)));
 }
 
 TEST_F(DialogTest, MissingTemplateResourceFails)
