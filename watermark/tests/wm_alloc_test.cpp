@@ -1,6 +1,8 @@
 // Allocation behaviour: drawing allocates nothing, and creation frees
 // everything when any of its allocations fails. The program replaces
-// malloc and its relatives with counting wrappers around glibc's own.
+// malloc and its relatives with counting wrappers around glibc's own, or
+// around AddressSanitizer's when it is built with it, so that every block
+// still goes through the sanitizer's allocator.
 
 #include <android/log.h>
 #include <android/log_capture.h>
@@ -14,11 +16,30 @@
 
 #include "wm_test_support.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WM_REAL(name) __interceptor_##name
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WM_REAL(name) __interceptor_##name
+#endif
+#endif
+#ifndef WM_REAL
+#define WM_REAL(name) __libc_##name
+#endif
+
+// The sanitizer calls free while it starts, before its shadow memory exists,
+// so the wrappers and their bookkeeping carry no address checks.
+#if defined(__GNUC__)
+#define WM_UNCHECKED __attribute__((no_sanitize_address))
+#else
+#define WM_UNCHECKED
+#endif
+
 extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void __libc_free(void* p);
+void* WM_REAL(malloc)(size_t size);
+void* WM_REAL(calloc)(size_t count, size_t size);
+void* WM_REAL(realloc)(void* p, size_t size);
+void WM_REAL(free)(void* p);
 }
 
 namespace {
@@ -35,13 +56,13 @@ struct Tracker {
 };
 Tracker g_tracker;
 
-bool should_fail() {
+WM_UNCHECKED bool should_fail() {
   if (!g_tracker.armed) return false;
   g_tracker.allocations++;
   return g_tracker.allocations == g_tracker.fail_at;
 }
 
-void remember(void* p) {
+WM_UNCHECKED void remember(void* p) {
   if (!g_tracker.armed || !p) return;
   for (void*& slot : g_tracker.live) {
     if (!slot) {
@@ -53,7 +74,7 @@ void remember(void* p) {
   std::abort();
 }
 
-void forget(void* p) {
+WM_UNCHECKED void forget(void* p) {
   if (!p) return;
   for (void*& slot : g_tracker.live) {
     if (slot == p) {
@@ -66,32 +87,32 @@ void forget(void* p) {
 
 }  // namespace
 
-extern "C" void* malloc(size_t size) {
+extern "C" WM_UNCHECKED void* malloc(size_t size) {
   if (should_fail()) {
     errno = ENOMEM;
     return nullptr;
   }
-  void* p = __libc_malloc(size);
+  void* p = WM_REAL(malloc)(size);
   remember(p);
   return p;
 }
 
-extern "C" void* calloc(size_t count, size_t size) {
+extern "C" WM_UNCHECKED void* calloc(size_t count, size_t size) {
   if (should_fail()) {
     errno = ENOMEM;
     return nullptr;
   }
-  void* p = __libc_calloc(count, size);
+  void* p = WM_REAL(calloc)(count, size);
   remember(p);
   return p;
 }
 
-extern "C" void* realloc(void* old, size_t size) {
+extern "C" WM_UNCHECKED void* realloc(void* old, size_t size) {
   if (should_fail()) {
     errno = ENOMEM;
     return nullptr;
   }
-  void* p = __libc_realloc(old, size);
+  void* p = WM_REAL(realloc)(old, size);
   if (p) {
     forget(old);
     remember(p);
@@ -99,9 +120,9 @@ extern "C" void* realloc(void* old, size_t size) {
   return p;
 }
 
-extern "C" void free(void* p) {
+extern "C" WM_UNCHECKED void free(void* p) {
   forget(p);
-  __libc_free(p);
+  WM_REAL(free)(p);
 }
 
 namespace {
