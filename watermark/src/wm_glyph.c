@@ -73,6 +73,59 @@ void wm_free_picture(wm_picture* picture) {
   picture->alpha = NULL;
 }
 
+/* Checks the header's picture size against the bytes the file holds:
+ * 0 with *w and *h set, or -1 with *reason set. */
+static int picture_size(const uint8_t* header, uint64_t file_size, int32_t* w, int32_t* h,
+                        const char** reason) {
+  *w = picture_side(read_le32(header + BMP_WIDTH_OFFSET));
+  *h = picture_side(read_le32(header + BMP_HEIGHT_OFFSET));
+  if (*w == 0 || *h == 0) {
+    *reason = "bad picture size";
+    return -1;
+  }
+  /* Both sides are at most 4096, so the sizes fit a 32-bit size_t. */
+  if (file_size - BMP_HEADER_SIZE < (uint64_t)*w * (uint64_t)*h * 4) {
+    *reason = "pixel data too short";
+    return -1;
+  }
+  return 0;
+}
+
+/* One buffer for the luma, alpha and chroma planes of a w x h picture. */
+static uint8_t* alloc_planes(int32_t w, int32_t h) {
+  size_t area = (size_t)w * (size_t)h;
+  size_t chroma_rows = (size_t)(h / 2 + h % 2);
+  return malloc(area * 2 + chroma_rows * (size_t)w);
+}
+
+/* Fills the picture from its plane buffer, which it takes over, and the
+ * BGRA pixels. */
+static void set_picture(wm_picture* picture, int32_t index, int32_t w, int32_t h, uint8_t* planes,
+                        const uint8_t* bgra) {
+  size_t area = (size_t)w * (size_t)h;
+  picture->index = index;
+  picture->width = w;
+  picture->height = h;
+  picture->luma = planes;
+  picture->alpha = planes + area;
+  picture->chroma = planes + area * 2;
+  wm_convert_bgra(bgra, w, h, picture->luma, picture->alpha, picture->chroma);
+}
+
+int wm_parse_picture(const uint8_t* bytes, size_t size, int32_t index, wm_picture* picture,
+                     const char** reason) {
+  if (size < BMP_HEADER_SIZE) {
+    *reason = "file too short";
+    return WM_PICTURE_UNAVAILABLE;
+  }
+  int32_t w, h;
+  if (picture_size(bytes, size, &w, &h, reason) != 0) return WM_PICTURE_UNAVAILABLE;
+  uint8_t* planes = alloc_planes(w, h);
+  if (!planes) return WM_PICTURE_NO_MEMORY;
+  set_picture(picture, index, w, h, planes, bytes + BMP_HEADER_SIZE);
+  return WM_PICTURE_READ;
+}
+
 int wm_read_picture(const char* path, int32_t index, wm_picture* picture, const char** reason) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -100,22 +153,10 @@ int wm_read_picture(const char* path, int32_t index, wm_picture* picture, const 
     goto done;
   }
 
-  int32_t w = picture_side(read_le32(header + BMP_WIDTH_OFFSET));
-  int32_t h = picture_side(read_le32(header + BMP_HEIGHT_OFFSET));
-  if (w == 0 || h == 0) {
-    *reason = "bad picture size";
-    goto done;
-  }
-  /* Both sides are at most 4096, so these sizes fit a 32-bit size_t. */
-  size_t area = (size_t)w * (size_t)h;
-  size_t pixel_bytes = area * 4;
-  if ((uint64_t)st.st_size - BMP_HEADER_SIZE < (uint64_t)pixel_bytes) {
-    *reason = "pixel data too short";
-    goto done;
-  }
-
-  size_t chroma_rows = (size_t)(h / 2 + h % 2);
-  planes = malloc(area * 2 + chroma_rows * (size_t)w);
+  int32_t w, h;
+  if (picture_size(header, (uint64_t)st.st_size, &w, &h, reason) != 0) goto done;
+  size_t pixel_bytes = (size_t)w * (size_t)h * 4;
+  planes = alloc_planes(w, h);
   pixels = malloc(pixel_bytes);
   if (!planes || !pixels) {
     result = WM_PICTURE_NO_MEMORY;
@@ -131,13 +172,7 @@ int wm_read_picture(const char* path, int32_t index, wm_picture* picture, const 
     goto done;
   }
 
-  picture->index = index;
-  picture->width = w;
-  picture->height = h;
-  picture->luma = planes;
-  picture->alpha = planes + area;
-  picture->chroma = planes + area * 2;
-  wm_convert_bgra(pixels, w, h, picture->luma, picture->alpha, picture->chroma);
+  set_picture(picture, index, w, h, planes, pixels);
   planes = NULL;
   result = WM_PICTURE_READ;
 

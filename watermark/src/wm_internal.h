@@ -38,6 +38,9 @@ enum {
 
 WM_HIDDEN int wm_read_picture(const char* path, int32_t index, wm_picture* picture,
                               const char** reason);
+/* As wm_read_picture, from the whole file's bytes in memory. */
+WM_HIDDEN int wm_parse_picture(const uint8_t* bytes, size_t size, int32_t index,
+                               wm_picture* picture, const char** reason);
 WM_HIDDEN void wm_convert_bgra(const uint8_t* bgra, int32_t w, int32_t h, uint8_t* luma,
                                uint8_t* alpha, uint8_t* chroma);
 WM_HIDDEN void wm_free_picture(wm_picture* picture);
