@@ -252,16 +252,6 @@ void CQorFileListDlg::OnRclickNormalList(NMHDR* pNMHDR, LRESULT* pResult) { (voi
 void CQorFileListDlg::OnRclickParkList(NMHDR* pNMHDR, LRESULT* pResult) { (void)pNMHDR; *pResult = 0; }
 void CQorFileListDlg::OnRclickPhotoList(NMHDR* pNMHDR, LRESULT* pResult) { (void)pNMHDR; *pResult = 0; }
 
-void CQorFileListDlg::OnEventAviSave() {}
-void CQorFileListDlg::OnNormalAviSave() {}
-void CQorFileListDlg::OnParkAviSave() {}
-void CQorFileListDlg::OnPhotoJpgSave() {}
-
-void CQorFileListDlg::OnEventQorBackup() {}
-void CQorFileListDlg::OnNormalQorBackup() {}
-void CQorFileListDlg::OnParkQorBackup() {}
-void CQorFileListDlg::OnPhotoQorBackup() {}
-
 void CQorFileListDlg::OnDblclkList(NMHDR* pNMHDR, LRESULT* pResult) { (void)pNMHDR; *pResult = 0; }
 
 void CQorFileListDlg::OnCheckAllEvent() {}
