@@ -58,6 +58,26 @@ if [[ ! -e $BINFMT/qemu-i386 ]]; then
   echo ":qemu-i386:M::${magic}:${mask}:/usr/bin/qemu-i386:F" | $SUDO tee $BINFMT/register >/dev/null
 fi
 
+# Google Benchmark for the mingw configurations is compiled from Debian's
+# source package (Debian ships only a Linux build of it).
+SRC_CACHE=${QOR_SRC_CACHE:-/var/cache/qor-src}
+if [[ ! -f $SRC_CACHE/benchmark/CMakeLists.txt ]]; then
+  log "fetching Debian's Google Benchmark sources"
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+      $SUDO sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources
+    else
+      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee /etc/apt/sources.list.d/qor-src.list >/dev/null
+    fi
+  fi
+  $SUDO apt-get update -qq
+  tmp=$(mktemp -d)
+  (cd "$tmp" && apt-get source --download-only benchmark >/dev/null 2>&1)
+  $SUDO mkdir -p "$SRC_CACHE/benchmark"
+  $SUDO tar -xzf "$tmp"/benchmark_*.orig.tar.gz -C "$SRC_CACHE/benchmark" --strip-components=1
+  rm -rf "$tmp"
+fi
+
 # One Wine prefix per Windows configuration, made once per machine and reused.
 here=$(cd "$(dirname "$0")/.." && pwd)
 for arch in win64 win32; do

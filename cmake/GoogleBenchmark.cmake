@@ -1,0 +1,20 @@
+# Google Benchmark as benchmark::benchmark: Debian's Linux build on the host,
+# and on the mingw configurations a build from Debian's sources (fetched by
+# scripts/setup.sh) with the configuration's own compiler.
+if(TARGET benchmark::benchmark)
+  return()
+endif()
+if(WIN32)
+  set(QOR_BENCHMARK_SOURCE_DIR "/var/cache/qor-src/benchmark" CACHE PATH "Google Benchmark source tree")
+  if(NOT EXISTS "${QOR_BENCHMARK_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "Google Benchmark sources not found at ${QOR_BENCHMARK_SOURCE_DIR}; run scripts/setup.sh")
+  endif()
+  set(BENCHMARK_ENABLE_TESTING OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_ENABLE_GTEST_TESTS OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_ENABLE_WERROR OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_INSTALL_DOCS OFF CACHE BOOL "" FORCE)
+  add_subdirectory("${QOR_BENCHMARK_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/_benchmark" EXCLUDE_FROM_ALL SYSTEM)
+else()
+  find_package(benchmark REQUIRED)
+endif()
