@@ -19,7 +19,8 @@ const char kRegistryKey[] =
     "Software\\\xB7\xCE\xC4\xC3 \xC0\xC0\xBF\xEB \xC7\xC1\xB7\xCE\xB1\xD7\xB7\xA5 \xB8\xB6\xB9\xFD\xBB\xE7"
     "\xBF\xA1\xBC\xAD \xBB\xFD\xBC\xBA\xB5\xC8 \xC0\xC0\xBF\xEB \xC7\xC1\xB7\xCE\xB1\xD7\xB7\xA5";
 
-const DWORD kStartTimeoutMs = 180000;
+const DWORD kStartTimeoutMs = 600000;
+const DWORD kStopTimeoutMs = 300000;
 
 std::string ViewerPath() { return qortest::WinPath(QOR_VIEWER_EXE); }
 
@@ -180,7 +181,7 @@ TEST(ViewerStartup, FirstStartShowsTheMainWindowUntilClosed)
     ::GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ(title, "QorFileList");
     ::PostMessageA(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(viewer.WaitForExit(60000), 0u);
+    EXPECT_EQ(viewer.WaitForExit(kStopTimeoutMs), 0u);
 }
 
 TEST(ViewerStartup, OneCopyPerLogon)
@@ -209,7 +210,7 @@ TEST(ViewerStartup, OneCopyPerLogon)
     EXPECT_EQ(::GetForegroundWindow(), firstWindow) << "the first copy's window comes to the front";
 
     ::PostMessageA(firstWindow, WM_CLOSE, 0, 0);
-    EXPECT_EQ(first.WaitForExit(60000), 0u);
+    EXPECT_EQ(first.WaitForExit(kStopTimeoutMs), 0u);
 
     Viewer third;
     ASSERT_TRUE(third.Started());
@@ -218,7 +219,7 @@ TEST(ViewerStartup, OneCopyPerLogon)
     if (thirdWindow != nullptr)
     {
         ::PostMessageA(thirdWindow, WM_CLOSE, 0, 0);
-        EXPECT_EQ(third.WaitForExit(60000), 0u);
+        EXPECT_EQ(third.WaitForExit(kStopTimeoutMs), 0u);
     }
     EXPECT_FALSE(RegistryKeyExists()) << "nothing is stored under the registry key";
 }

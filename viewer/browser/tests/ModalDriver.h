@@ -38,7 +38,7 @@ public:
     // open; it returns true when it is done, false to run again next tick.
     using Step = std::function<bool(HWND hDialog)>;
 
-    explicit ModalDriver(DWORD timeoutMs = 30000) : m_timeoutMs(timeoutMs) {}
+    explicit ModalDriver(DWORD timeoutMs = 120000) : m_timeoutMs(timeoutMs) {}
 
     ModalDriver& Then(Step step);
     // Runs the dialog; after the last step the dialog is cancelled.

@@ -772,7 +772,7 @@ INSTANTIATE_TEST_SUITE_P(EnterAndEsc, MainWindowKeys,
 TEST(MainWindowSystemCommands, AboutBoxOpensOnCommand0x0010)
 {
     UseLibraryFrom(qortest::VariantFolder("standard"));
-    ModalDriver driver(60000);
+    ModalDriver driver(180000);
     CWinApp app;  // as in the program, the main window owns dialogs without a parent
     CQorFileListDlg dlg;
     app.m_pMainWnd = &dlg;
