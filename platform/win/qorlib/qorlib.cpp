@@ -3,6 +3,9 @@
 // chosen with compile definitions:
 //   QORLIB_CREATE_FAILS       QOR_Create returns 0
 //   QORLIB_CHECK_DELAY_MS=n   QOR_Check_Qor_Device blocks n ms before answering
+//   QORLIB_MAKE_DELAY_MS=n    the three make-file entries block n ms before working
+//   QORLIB_PICTURE_EXCESS=n   QOR_Make_Picture_File reports n bytes more than the
+//                             buffer holds (it still writes only the picture)
 
 #include <windows.h>
 
@@ -153,7 +156,14 @@ bool LoadCard(qorcard::Card* card, std::string* folderOut = nullptr) {
   return true;
 }
 
+void MakeDelay() {
+#ifdef QORLIB_MAKE_DELAY_MS
+  Sleep(QORLIB_MAKE_DELAY_MS);
+#endif
+}
+
 int MakeExportFile(QORHANDLE context, const char* name, const char* extension, const char formType[4]) {
+  MakeDelay();
   if (!IsOpen(context)) return 0;
   qorcard::Card card;
   std::string folder;
@@ -381,6 +391,7 @@ int WINAPI QOR_Get_Config_Data(QORHANDLE hContext, BYTE* pData, DWORD dwCapacity
 // nothing. The length is 0 whenever no picture was delivered.
 int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD* pdwLength, BYTE* pBuffer) {
   CallScope call("QOR_Make_Picture_File", hContext, {Arg(pszName), Arg(pdwLength), Arg(pBuffer)}, pszName);
+  MakeDelay();
   if (pdwLength == nullptr || pBuffer == nullptr) return 0;
   *pdwLength = 0;
   qorcard::Card card;
@@ -395,7 +406,11 @@ int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD*
   else if (!ReadFileBytes(payload, QOR_PICTURE_BUFFER_SIZE, &bytes))
     return 0;
   std::memcpy(pBuffer, bytes.data(), bytes.size());
+#ifdef QORLIB_PICTURE_EXCESS
+  *pdwLength = QOR_PICTURE_BUFFER_SIZE + QORLIB_PICTURE_EXCESS;
+#else
   *pdwLength = static_cast<DWORD>(bytes.size());
+#endif
   return 1;
 }
 
