@@ -5,6 +5,7 @@
 #include <libyuv/planar_functions.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -185,7 +186,8 @@ void BM_doWaterMarkMultiple(benchmark::State& state) {
 BENCHMARK(BM_doWaterMarkMultiple);
 
 // Prints the usual table, then the kernel's CPU time as a multiple of the two
-// references' (CPU time, since other processes may share the machine).
+// references' (CPU time, since other processes may share the machine). With
+// --benchmark_repetitions the medians over the repetitions are compared.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
@@ -193,9 +195,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        seconds_[run.run_name.function_name] =
-            run.cpu_accumulated_time / static_cast<double>(run.iterations);
+      if (run.error_occurred || run.iterations <= 0) continue;
+      const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration) {
+        samples_[name].push_back(seconds);
+      } else if (run.aggregate_name == "median") {
+        medians_[name] = seconds;
+      }
     }
   }
 
@@ -205,20 +212,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const double yuv = get("BM_libyuv_BlendPlane");
     const double copy = get("BM_memcpy_rows");
     if (ours <= 0) return;
-    std::printf("\nrun of %d glyphs %dx%d on %dx%d (libyuv AVX2: %s)\n", kGlyphs, kGlyphWidth, kGlyphHeight,
-                kFrameWidth, kFrameHeight, libyuv::TestCpuFlag(libyuv::kCpuHasAVX2) ? "yes" : "no");
+    std::printf("\nrun of %d glyphs %dx%d on %dx%d (libyuv AVX2: %s), CPU time%s\n", kGlyphs,
+                kGlyphWidth, kGlyphHeight, kFrameWidth, kFrameHeight,
+                libyuv::TestCpuFlag(libyuv::kCpuHasAVX2) ? "yes" : "no",
+                medians_.empty() ? "" : ", medians of the repetitions");
+    std::printf("  watermark_blending                    = %.0f ns\n", ours * 1e9);
     if (yuv > 0) std::printf("  watermark_blending / libyuv BlendPlane = %.2f\n", ours / yuv);
     if (copy > 0) std::printf("  watermark_blending / per-row memcpy    = %.2f\n", ours / copy);
     const double frame = get("BM_doWaterMarkMultiple");
-    if (frame > 0) std::printf("  doWaterMarkMultiple, 5 regions        = %.1f us CPU per frame\n", frame * 1e6);
+    if (frame > 0) std::printf("  doWaterMarkMultiple, 5 regions        = %.1f us per frame\n", frame * 1e6);
   }
 
  private:
+  // The median aggregate when there is one, else the median of the runs.
   double get(const std::string& name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? 0.0 : it->second;
+    const auto median = medians_.find(name);
+    if (median != medians_.end()) return median->second;
+    const auto it = samples_.find(name);
+    if (it == samples_.end() || it->second.empty()) return 0.0;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   }
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> samples_;
+  std::map<std::string, double> medians_;
 };
 
 }  // namespace

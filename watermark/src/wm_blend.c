@@ -1,40 +1,112 @@
 /* The blending operations: one glyph, the brightness test, and runs of
- * glyphs. Each operation clips to the frame and hands whole rows to
- * wm_blend_row. */
+ * glyphs. The exported operations check their arguments; draw_glyphs clips
+ * every glyph to the frame and hands its luma, inverted luma and chroma rows
+ * to one row kernel, blend_span. */
 
 #include "wm_internal.h"
 
 #include <limits.h>
+#include <string.h>
 
-/* On x86-64 the row kernel gets an AVX2 clone beside the SSE2 one. */
+/* On x86-64 draw_glyphs gets an AVX2 clone beside the SSE2 one, chosen once
+ * per call; the kernel is inlined into both. */
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(WM_NO_CLONES)
-#define WM_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#define WM_CLONES __attribute__((target_clones("avx2", "default")))
 #else
-#define WM_ROW_CLONES
+#define WM_CLONES
 #endif
 
-/* (A*G + F*(256 - A)) >> 8 equals (A*G + (255 - A)*F + F) >> 8, whose sum
- * never exceeds 65535 even for G = 256 - glyph byte: the whole blend fits in
- * 16-bit lanes, which lets the compiler vectorise it. */
-__attribute__((noinline)) WM_ROW_CLONES void wm_blend_row(uint8_t* dst, const uint8_t* src,
-                                                         const uint8_t* alpha, int32_t n,
-                                                         int32_t invert) {
+#define WM_INLINE static inline __attribute__((always_inline))
+
+/* Blends the two pixels held in a 16-bit word, one in each byte, under the
+ * alphas held the same way: each byte becomes (A*G + F*(256 - A)) >> 8, with
+ * G the glyph byte or, when invert is set, 256 - G. That sum equals
+ * F*256 + A*(G - F) and lies within 0..65535, so it comes out exact in 16-bit
+ * arithmetic even where the terms wrap. Both bytes are worked on in place,
+ * with no widening or narrowing, which keeps the vector code short. A word
+ * whose high bytes are zero blends a single pixel. */
+WM_INLINE uint16_t blend_pair(uint16_t f, uint16_t g, uint16_t a, int invert) {
+  uint16_t f_lo = f & 0xFF, f_hi = f >> 8;
+  uint16_t g_lo = g & 0xFF, g_hi = g >> 8;
   if (invert) {
-    for (int32_t j = 0; j < n; j++) {
-      uint16_t a = alpha[j];
-      uint16_t f = dst[j];
-      uint16_t g = (uint16_t)(256 - src[j]);
-      uint16_t sum = (uint16_t)(a * g + (uint16_t)(255 - a) * f + f);
-      dst[j] = (uint8_t)(sum >> 8);
-    }
-  } else {
-    for (int32_t j = 0; j < n; j++) {
-      uint16_t a = alpha[j];
-      uint16_t f = dst[j];
-      uint16_t g = src[j];
-      uint16_t sum = (uint16_t)(a * g + (uint16_t)(255 - a) * f + f);
-      dst[j] = (uint8_t)(sum >> 8);
-    }
+    g_lo = (uint16_t)(256 - g_lo);
+    g_hi = (uint16_t)(256 - g_hi);
+  }
+  uint16_t lo = (uint16_t)((uint16_t)(f << 8) + (a & 0xFF) * (uint16_t)(g_lo - f_lo));
+  uint16_t hi = (uint16_t)((f & 0xFF00) + (a >> 8) * (uint16_t)(g_hi - f_hi));
+  return (uint16_t)((lo >> 8) | (hi & 0xFF00));
+}
+
+WM_INLINE uint16_t load_pair(const uint8_t* p) {
+  uint16_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+WM_INLINE void store_pair(uint8_t* p, uint16_t v) { memcpy(p, &v, sizeof v); }
+
+/* The row kernel: blends n bytes of a glyph row src under alpha onto the
+ * frame row dst, two at a time and a last odd one alone. The frame never
+ * overlaps the glyph planes. */
+WM_INLINE void blend_span(uint8_t* restrict dst, const uint8_t* restrict src,
+                          const uint8_t* restrict alpha, size_t n, int invert) {
+  /* Kept a loop for the vectoriser; unrolled early it would stay scalar. */
+#pragma GCC unroll 1
+  for (size_t j = 0; j + 2 <= n; j += 2) {
+    store_pair(dst + j,
+               blend_pair(load_pair(dst + j), load_pair(src + j), load_pair(alpha + j), invert));
+  }
+  if (n & 1) dst[n - 1] = (uint8_t)blend_pair(dst[n - 1], src[n - 1], alpha[n - 1], invert);
+}
+
+/* The same n columns of a number of rows. With n constant the span is
+ * straight vector code and the loop only moves the pointers on. */
+WM_INLINE void blend_block(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
+                           const uint8_t* alpha, size_t alpha_stride, size_t n, size_t rows,
+                           int invert) {
+#pragma GCC unroll 2
+  for (size_t r = 0; r < rows; r++) {
+    blend_span(dst, src, alpha, n, invert);
+    dst += dst_stride;
+    src += src_stride;
+    alpha += alpha_stride;
+  }
+}
+
+/* Glyph rows are a few tens of bytes, too short for a vector loop with its
+ * set-up and remainder per row. They are blended instead in column blocks
+ * of constant widths: 32 bytes, then 16, 8, 4, 2 and 1 as the rest needs. */
+WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
+                          const uint8_t* alpha, size_t alpha_stride, size_t n, size_t rows,
+                          int invert) {
+  size_t j = 0;
+  for (; n - j >= 32; j += 32) {
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 32, rows,
+                invert);
+  }
+  if (n - j >= 16) {
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 16, rows,
+                invert);
+    j += 16;
+  }
+  if (n - j >= 8) {
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 8, rows,
+                invert);
+    j += 8;
+  }
+  if (n - j >= 4) {
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 4, rows,
+                invert);
+    j += 4;
+  }
+  if (n - j >= 2) {
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 2, rows,
+                invert);
+    j += 2;
+  }
+  if (n - j >= 1) {
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 1, rows,
+                invert);
   }
 }
 
@@ -45,35 +117,67 @@ static int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : (v - 1) / 2; }
 /* Blends the part of a w x h glyph at (x, y) that lies inside the frame:
  * luma rows 0 <= y + r < height, columns 0 <= x + j < width, and for the even
  * glyph rows the chroma row floor(y / 2) + r / 2 when it is below height / 2. */
-static void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w,
-                        int32_t h, uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma,
-                        const uint8_t* chroma, const uint8_t* alpha, int32_t invert) {
+WM_INLINE void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w,
+                           int32_t h, uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma,
+                           const uint8_t* chroma, const uint8_t* alpha, int invert) {
   if (width <= 0 || height <= 0 || w <= 0 || h <= 0) return;
   int64_t j0 = max64(0, -x);
   int64_t j1 = min64(w, (int64_t)width - x);
   if (j0 >= j1) return;
-  int32_t n = (int32_t)(j1 - j0);
+  size_t n = (size_t)(j1 - j0);
   size_t column = (size_t)(x + j0);
   size_t stride = (size_t)width;
   size_t glyph_stride = (size_t)w;
 
   int64_t r0 = max64(0, -y);
   int64_t r1 = min64(h, (int64_t)height - y);
-  for (int64_t r = r0; r < r1; r++) {
-    size_t row = (size_t)(y + r);
-    size_t g = (size_t)r * glyph_stride + (size_t)j0;
-    wm_blend_row(y_plane + row * stride + column, luma + g, alpha + g, n, invert);
+  if (r0 < r1) {
+    size_t g = (size_t)r0 * glyph_stride + (size_t)j0;
+    uint8_t* dst = y_plane + (size_t)(y + r0) * stride + column;
+    if (invert) {
+      blend_rows(dst, stride, luma + g, glyph_stride, alpha + g, glyph_stride, n,
+                 (size_t)(r1 - r0), 1);
+    } else {
+      blend_rows(dst, stride, luma + g, glyph_stride, alpha + g, glyph_stride, n,
+                 (size_t)(r1 - r0), 0);
+    }
   }
 
   int64_t c_first = floor_half(y);
   int64_t k0 = max64(0, -c_first);
   int64_t k1 = min64(((int64_t)h + 1) / 2, height / 2 - c_first);
-  for (int64_t k = k0; k < k1; k++) {
-    size_t row = (size_t)(c_first + k);
-    size_t c = (size_t)k * glyph_stride + (size_t)j0;
-    size_t a = (size_t)(2 * k) * glyph_stride + (size_t)j0;
-    wm_blend_row(uv_plane + row * stride + column, chroma + c, alpha + a, n, 0);
+  if (k0 < k1) {
+    size_t c = (size_t)k0 * glyph_stride + (size_t)j0;
+    size_t a = (size_t)(2 * k0) * glyph_stride + (size_t)j0;
+    uint8_t* dst = uv_plane + (size_t)(c_first + k0) * stride + column;
+    blend_rows(dst, stride, chroma + c, glyph_stride, alpha + a, 2 * glyph_stride, n,
+               (size_t)(k1 - k0), 0);
   }
+}
+
+/* Draws glyphs pictures[index[0]], pictures[index[1]], ... edge to edge from
+ * (x, y), each clipped to the frame; flags, when given, selects the inverted
+ * luma per position. Every drawing operation comes here, so the processor's
+ * clone is chosen once per call. */
+__attribute__((noinline)) WM_CLONES static void draw_glyphs(
+    int32_t width, int32_t height, uint8_t* y_plane, uint8_t* uv_plane, int64_t x, int64_t y,
+    const wm_picture* pictures, const int32_t* index, int32_t count, const int32_t* flags) {
+  for (int32_t i = 0; i < count; i++) {
+    const wm_picture* g = &pictures[index[i]];
+    blend_glyph(width, height, x, y, g->width, g->height, y_plane, uv_plane, g->luma, g->chroma,
+                g->alpha, flags && flags[i] != 0);
+    x += g->width;
+  }
+}
+
+/* A single glyph drawn as a run of one. */
+static void draw_one(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h,
+                     uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma,
+                     const uint8_t* chroma, const uint8_t* alpha, int32_t bright) {
+  /* The planes are only read; wm_picture just has no const members. */
+  const wm_picture glyph = {0, w, h, (uint8_t*)luma, (uint8_t*)chroma, (uint8_t*)alpha};
+  const int32_t first = 0;
+  draw_glyphs(width, height, y_plane, uv_plane, x, y, &glyph, &first, 1, &bright);
 }
 
 /* The brightness test over the part of the area inside the frame; an empty
@@ -101,7 +205,7 @@ void yuv420sp_blending(int32_t width, int32_t height, int32_t x, int32_t y, int3
                        uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma,
                        const uint8_t* chroma, const uint8_t* alpha) {
   if (!y_plane || !uv_plane || !luma || !chroma || !alpha) return;
-  blend_glyph(width, height, x, y, w, h, y_plane, uv_plane, luma, chroma, alpha, 0);
+  draw_one(width, height, x, y, w, h, y_plane, uv_plane, luma, chroma, alpha, 0);
 }
 
 int32_t region_bright_or_dark(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w,
@@ -119,7 +223,7 @@ void yuv420sp_blending_adjust_brightness(int32_t width, int32_t height, int32_t 
                         "<yuv420sp_blending_adjust_brightness>NULL pointer error!");
     return;
   }
-  blend_glyph(width, height, x, y, w, h, y_plane, uv_plane, luma, chroma, alpha, bright != 0);
+  draw_one(width, height, x, y, w, h, y_plane, uv_plane, luma, chroma, alpha, bright);
 }
 
 static int32_t clamp_int32(int64_t v) {
@@ -162,13 +266,8 @@ static int check_run(const char* op, const wm_bg* bg, const wm_pictures* picture
 
 int32_t watermark_blending(wm_bg* bg, wm_pictures* pictures, wm_layout* layout) {
   if (check_run("watermark_blending", bg, pictures, layout, NULL, 0) != 0) return -1;
-  int64_t column = layout->x;
-  for (int32_t i = 0; i < layout->count; i++) {
-    const wm_picture* g = &pictures->picture[layout->index[i]];
-    blend_glyph(bg->width, bg->height, column, layout->y, g->width, g->height, bg->y_plane,
-                bg->uv_plane, g->luma, g->chroma, g->alpha, 0);
-    column += g->width;
-  }
+  draw_glyphs(bg->width, bg->height, bg->y_plane, bg->uv_plane, layout->x, layout->y,
+              pictures->picture, layout->index, layout->count, NULL);
   return 0;
 }
 
@@ -182,19 +281,19 @@ int32_t watermark_blending_ajust_brightness(wm_bg* bg, wm_pictures* pictures, wm
   } else {
     state->counter++;
   }
-  int refresh = state->counter == 0;
-
-  int64_t column = layout->x;
-  for (int32_t i = 0; i < layout->count; i++) {
-    const wm_picture* g = &pictures->picture[layout->index[i]];
-    if (refresh) {
-      state->flags[i] =
-          bright_or_dark(bg->width, bg->height, column, layout->y, g->width, g->height,
-                         bg->y_plane);
+  /* The glyphs of a run cover disjoint columns, so testing every position
+   * before drawing any sees the same luma as testing each just before it is
+   * drawn. */
+  if (state->counter == 0) {
+    int64_t column = layout->x;
+    for (int32_t i = 0; i < layout->count; i++) {
+      const wm_picture* g = &pictures->picture[layout->index[i]];
+      state->flags[i] = bright_or_dark(bg->width, bg->height, column, layout->y, g->width,
+                                       g->height, bg->y_plane);
+      column += g->width;
     }
-    blend_glyph(bg->width, bg->height, column, layout->y, g->width, g->height, bg->y_plane,
-                bg->uv_plane, g->luma, g->chroma, g->alpha, state->flags[i] != 0);
-    column += g->width;
   }
+  draw_glyphs(bg->width, bg->height, bg->y_plane, bg->uv_plane, layout->x, layout->y,
+              pictures->picture, layout->index, layout->count, state->flags);
   return 0;
 }

@@ -51,11 +51,6 @@ WM_HIDDEN int32_t getWordIndex(const char* ch, int32_t length);
 WM_HIDDEN int32_t wm_map_text(const char* text, int32_t picture_number, wm_layout* layout,
                               int32_t* bad_index);
 
-/* The one row kernel: dst[j] = (A*G + F*(256 - A)) >> 8 with G = src[j], or
- * 256 - src[j] when invert is nonzero. */
-WM_HIDDEN void wm_blend_row(uint8_t* dst, const uint8_t* src, const uint8_t* alpha, int32_t n,
-                            int32_t invert);
-
 #ifdef __cplusplus
 }
 #endif

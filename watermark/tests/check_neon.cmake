@@ -1,14 +1,14 @@
-# Asserts that the row kernel wm_blend_row of LIBRARY uses NEON instructions
+# Asserts that draw_glyphs of LIBRARY, the function into which the row kernel
+# is inlined, uses NEON instructions on q or d registers.
 cmake_minimum_required(VERSION 3.21)
-# on q or d registers.
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${LIBRARY}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
 endif()
-string(FIND "${out}" "<wm_blend_row>:" start)
+string(FIND "${out}" "<draw_glyphs>:" start)
 if(start EQUAL -1)
-  message(FATAL_ERROR "wm_blend_row not found in ${LIBRARY}")
+  message(FATAL_ERROR "draw_glyphs not found in ${LIBRARY}")
 endif()
 string(SUBSTRING "${out}" ${start} -1 rest)
 string(FIND "${rest}" "\n\n" end)
@@ -16,6 +16,7 @@ string(SUBSTRING "${rest}" 0 ${end} body)
 string(REGEX MATCHALL "v(mull|mlal|mla|mul|shrn|shr|movn)\\.[iu][0-9]+[ \t]+[qd][0-9]+" neon "${body}")
 list(LENGTH neon count)
 if(count EQUAL 0)
-  message(FATAL_ERROR "no NEON arithmetic in wm_blend_row:\n${body}")
+  message(FATAL_ERROR "no NEON arithmetic in draw_glyphs:\n${body}")
 endif()
-message(STATUS "wm_blend_row: ${count} NEON instructions, e.g. ${neon}")
+list(SUBLIST neon 0 6 sample)
+message(STATUS "draw_glyphs: ${count} NEON instructions, e.g. ${sample}")

@@ -56,6 +56,66 @@ TEST(BlendRule, ExactForEveryAlphaGlyphAndFrameByte) {
   }
 }
 
+// Rows are blended in column blocks of 32, 16, 8, 4, 2 and 1 bytes, each its
+// own code. A glyph as wide as one block puts every (glyph byte, frame byte)
+// pair through that block, for every alpha, in luma, inverted luma and
+// chroma: luma byte p holds pair p, and chroma byte q pair q of the first
+// half with the plain call and of the second half with the inverted one.
+TEST(BlendRule, ExactInEveryBlockWidth) {
+  const size_t luma_size = 65536, chroma_size = 32768;
+  const int32_t widths[] = {32, 16, 8, 4, 2, 1};
+  std::vector<Frame> frames;
+  std::vector<Glyph> glyphs;
+  for (int32_t w : widths) {
+    frames.emplace_back(w, 65536 / w);
+    glyphs.emplace_back(w, 65536 / w);
+    for (size_t p = 0; p < luma_size; p++) {
+      glyphs.back().luma.data()[p] = static_cast<uint8_t>(p >> 8);
+    }
+  }
+  std::vector<uint8_t> frame_luma(luma_size), frame_chroma(chroma_size);
+  std::vector<uint8_t> want_luma(luma_size), want_chroma(chroma_size);
+  for (int inverted = 0; inverted < 2; inverted++) {
+    const size_t first_pair = inverted ? chroma_size : 0;
+    for (Glyph& glyph : glyphs) {
+      for (size_t q = 0; q < chroma_size; q++) {
+        glyph.chroma.data()[q] = static_cast<uint8_t>((first_pair + q) >> 8);
+      }
+    }
+    for (size_t p = 0; p < luma_size; p++) frame_luma[p] = static_cast<uint8_t>(p & 255);
+    for (size_t q = 0; q < chroma_size; q++) {
+      frame_chroma[q] = static_cast<uint8_t>((first_pair + q) & 255);
+    }
+    for (int a = 0; a < 256; a++) {
+      for (size_t p = 0; p < luma_size; p++) {
+        const int g = inverted ? 256 - static_cast<int>(p >> 8) : static_cast<int>(p >> 8);
+        const int f = frame_luma[p];
+        want_luma[p] = static_cast<uint8_t>((a * g + f * (256 - a)) >> 8);
+      }
+      for (size_t q = 0; q < chroma_size; q++) {
+        const int g = static_cast<int>((first_pair + q) >> 8), f = frame_chroma[q];
+        want_chroma[q] = static_cast<uint8_t>((a * g + f * (256 - a)) >> 8);
+      }
+      for (size_t i = 0; i < frames.size(); i++) {
+        Frame& frame = frames[i];
+        Glyph& glyph = glyphs[i];
+        glyph.alpha.fill(static_cast<uint8_t>(a));
+        std::memcpy(frame.y.data(), frame_luma.data(), luma_size);
+        std::memcpy(frame.uv.data(), frame_chroma.data(), chroma_size);
+        yuv420sp_blending_adjust_brightness(frame.width, frame.height, 0, 0, glyph.w, glyph.h,
+                                            frame.y.data(), frame.uv.data(), glyph.luma.data(),
+                                            glyph.chroma.data(), glyph.alpha.data(), inverted);
+        const char* what = inverted ? " inverted" : "";
+        ASSERT_EQ(std::memcmp(frame.y.data(), want_luma.data(), luma_size), 0)
+            << "width " << glyph.w << " alpha " << a << what << " luma";
+        ASSERT_EQ(std::memcmp(frame.uv.data(), want_chroma.data(), chroma_size), 0)
+            << "width " << glyph.w << " alpha " << a << what << " chroma";
+        ASSERT_TRUE(frame.y.guards_intact() && frame.uv.guards_intact()) << "width " << glyph.w;
+      }
+    }
+  }
+}
+
 TEST(BlendRule, CornerValues) {
   const struct {
     int f, g, a, bright, want;
