@@ -1,13 +1,97 @@
 #include "QorFileListDlg.h"
 
 #include "AboutDlg.h"
+#include "CardDevices.h"
+#include "FileDetails.h"
 #include "MainLayout.h"
+#include "RecordingList.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+static_assert(sizeof(QorFileEntry) == RecordingList::kEntrySize, "entry size");
+static_assert(offsetof(QorFileEntry, cKind) == RecordingList::kKindOffset, "kind letter offset");
+static_assert(sizeof(QorFileInfo) == FileDetails::kRecordSize, "details record size");
 
 namespace {
 
 const UINT IDM_ABOUTBOX = 0x0010;
 const UINT_PTR kPollTimer = 0;
 const UINT kPollPeriod = 500;
+
+// A loading thread's row (lParam: RecordingList::Row) and summary line
+// (lParam: LoadSummary); wParam is the load's generation. The window answers
+// 0 when it no longer wants that load.
+const UINT WM_QOR_LOAD_ROW = WM_APP + 0x40;
+const UINT WM_QOR_LOAD_SUMMARY = WM_APP + 0x41;
+
+struct LoadSummary
+{
+    int category;
+    int count;
+    ULONGLONG totalSize;
+    LONG totalSeconds;
+};
+
+// What a loading thread needs: the window object for its library binding,
+// the window's handle for its messages and the generation it loads for.
+struct LoadJob
+{
+    CQorFileListDlg* pDlg;
+    HWND hDlg;
+    UINT nGeneration;
+};
+
+// The recorder library's calls through the window's binding.
+class LibrarySource : public RecordingList::Source
+{
+public:
+    explicit LibrarySource(const CQorLib& lib) : m_lib(lib) {}
+
+    void FileFlag() override
+    {
+        char szFlag[QOR_FILE_FLAG_SIZE] = {};
+        BYTE nFlag1 = 0, nFlag2 = 0, nFlag3 = 0;
+        m_lib.Get_File_Flag(szFlag, &nFlag1, &nFlag2, &nFlag3);
+    }
+    int Count(int category) override { return m_lib.Get_File_Cnt(static_cast<BYTE>(category)); }
+    int List(int category, int capacity, unsigned char* entries, std::uint32_t* index, std::uint32_t* sizes,
+             std::uint32_t* seconds) override
+    {
+        return m_lib.Get_File_List_tt(static_cast<BYTE>(category), capacity, reinterpret_cast<QorFileEntry*>(entries),
+                                      reinterpret_cast<DWORD*>(index), reinterpret_cast<DWORD*>(sizes),
+                                      reinterpret_cast<DWORD*>(seconds));
+    }
+
+private:
+    const CQorLib& m_lib;
+};
+
+// Rows and summaries go to the window by synchronous messages; the window
+// puts them into its controls on its own thread unless the load is stale.
+class WindowSink : public RecordingList::Sink
+{
+public:
+    WindowSink(const LoadJob& job, const std::atomic<UINT>& generation) : m_job(job), m_generation(generation) {}
+
+    bool Wanted() override { return m_generation.load() == m_job.nGeneration; }
+    bool AddRow(const RecordingList::Row& row) override
+    {
+        return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_ROW, m_job.nGeneration, reinterpret_cast<LPARAM>(&row)) != 0;
+    }
+    bool Summary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) override
+    {
+        LoadSummary summary = {category, count, totalSize, totalSeconds};
+        return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_SUMMARY, m_job.nGeneration,
+                             reinterpret_cast<LPARAM>(&summary)) != 0;
+    }
+
+private:
+    const LoadJob& m_job;
+    const std::atomic<UINT>& m_generation;
+};
 
 // Screen device context for the duration of one query.
 class ScreenDC
@@ -31,13 +115,20 @@ CQorFileListDlg::CQorFileListDlg(CWnd* pParent)
       m_bBackupMode(0),
       m_nCardReported(0),
       m_bNeedLoad(0),
-      m_bAllChecked{0, 0, 0, 0}
+      m_bAllChecked{0, 0, 0, 0},
+      m_pCardDevices(&SystemCardDevices()),
+      m_nLoadGeneration(0)
 {
 }
 
-// Members go in reverse order: the card-watch worker has ended before the
+// A load still running is refused from now on and waited for; then the
+// members go in reverse order: the card-watch worker has ended before the
 // library binding closes its context and releases the library.
-CQorFileListDlg::~CQorFileListDlg() {}
+CQorFileListDlg::~CQorFileListDlg()
+{
+    ++m_nLoadGeneration;
+    m_loadThreads.WaitAll();
+}
 
 void CQorFileListDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -91,6 +182,8 @@ BEGIN_MESSAGE_MAP(CQorFileListDlg, CDialog)
     ON_BN_CLICKED(IDC_BTN_CHECKALL_NORMAL, &CQorFileListDlg::OnCheckAllNormal)
     ON_BN_CLICKED(IDC_BTN_CHECKALL_PARK, &CQorFileListDlg::OnCheckAllPark)
     ON_BN_CLICKED(IDC_BTN_CHECKALL_PHOTO, &CQorFileListDlg::OnCheckAllPhoto)
+    ON_MESSAGE(WM_QOR_LOAD_ROW, &CQorFileListDlg::OnLoadRow)
+    ON_MESSAGE(WM_QOR_LOAD_SUMMARY, &CQorFileListDlg::OnLoadSummary)
 END_MESSAGE_MAP()
 
 BOOL CQorFileListDlg::OnInitDialog()
@@ -131,6 +224,17 @@ CListCtrl& CQorFileListDlg::CategoryList(int k)
     case 2: return m_listPark;
     case 3: return m_listPhoto;
     default: return m_listEvent;
+    }
+}
+
+CStatic& CQorFileListDlg::SummaryText(int k)
+{
+    switch (k)
+    {
+    case 1: return m_txtNormalSum;
+    case 2: return m_txtParkSum;
+    case 3: return m_txtPhotoSum;
+    default: return m_txtEventSum;
     }
 }
 
@@ -243,18 +347,187 @@ void CQorFileListDlg::OnCardReport(const SYSTEMTIME* pTime, BYTE nCardDisk, void
 void CQorFileListDlg::OnTimer(UINT_PTR nIDEvent)
 {
     CDialog::OnTimer(nIDEvent);
+
+    const BYTE nCardDisk = m_Schedule.m_nCardDisk;
+    if (nCardDisk != 0)
+    {
+        if (m_bNeedLoad != 0)
+        {
+            StartLoad();
+            m_bNeedLoad = 0;
+            UpdateTitle();
+        }
+        return;
+    }
+    m_bNeedLoad = 1;
+    m_btnReload.ShowWindow(SW_HIDE);
+    ClearLists();
+    ResetSummaries();
+    UpdateTitle();
 }
 
-void CQorFileListDlg::OnReload() {}
+void CQorFileListDlg::ClearLists()
+{
+    ++m_nLoadGeneration;
+    m_listNormal.DeleteAllItems();
+    m_listEvent.DeleteAllItems();
+    m_listPark.DeleteAllItems();
+    m_listPhoto.DeleteAllItems();
+}
 
-void CQorFileListDlg::OnRclickEventList(NMHDR* pNMHDR, LRESULT* pResult) { (void)pNMHDR; *pResult = 0; }
-void CQorFileListDlg::OnRclickNormalList(NMHDR* pNMHDR, LRESULT* pResult) { (void)pNMHDR; *pResult = 0; }
-void CQorFileListDlg::OnRclickParkList(NMHDR* pNMHDR, LRESULT* pResult) { (void)pNMHDR; *pResult = 0; }
-void CQorFileListDlg::OnRclickPhotoList(NMHDR* pNMHDR, LRESULT* pResult) { (void)pNMHDR; *pResult = 0; }
+void CQorFileListDlg::ResetSummaries()
+{
+    for (int k = 0; k < MainLayout::kCategoryCount; ++k)
+        SummaryText(k).SetWindowText(MainLayout::InitialSummary(k));
+}
+
+void CQorFileListDlg::UpdateTitle()
+{
+    const BYTE nCardDisk = m_Schedule.m_nCardDisk;
+    if (nCardDisk == 0)
+    {
+        SetWindowText("QorFileList");
+        return;
+    }
+    const CString strRoot = FindCardDrive(nCardDisk);
+    CString strTitle;
+    strTitle.Format("QorFileList [%s]", static_cast<LPCTSTR>(strRoot));
+    SetWindowText(strTitle);
+}
+
+CString CQorFileListDlg::FindCardDrive(BYTE nCardDisk)
+{
+    return CString(CardDiscovery::FindCardDrive(*m_pCardDevices, nCardDisk).c_str());
+}
+
+int CQorFileListDlg::GetVolumeDiskNumber(char chLetter)
+{
+    return CardDiscovery::GetVolumeDiskNumber(*m_pCardDevices, chLetter);
+}
+
+// The loader is started suspended only to keep its thread object, which does
+// not delete itself, so that the window can wait for it when it closes.
+void CQorFileListDlg::StartLoad()
+{
+    ClearLists();
+    m_loadThreads.Prune();
+
+    std::unique_ptr<LoadJob> pJob(new LoadJob{this, m_hWnd, m_nLoadGeneration.load()});
+    CWinThread* pThread = AfxBeginThread(&CQorFileListDlg::LoadThreadProc, pJob.get(), THREAD_PRIORITY_NORMAL, 0,
+                                         CREATE_SUSPENDED);
+    if (pThread == nullptr)
+        return;
+    pJob.release();
+    pThread->m_bAutoDelete = FALSE;
+    m_loadThreads.Add(std::unique_ptr<CWinThread>(pThread));
+    pThread->ResumeThread();
+}
+
+UINT AFX_CDECL CQorFileListDlg::LoadThreadProc(LPVOID pParam)
+{
+    std::unique_ptr<LoadJob> pJob(static_cast<LoadJob*>(pParam));
+    LibrarySource source(pJob->pDlg->m_QorLib);
+    WindowSink sink(*pJob, pJob->pDlg->m_nLoadGeneration);
+    RecordingList::Load(source, sink);
+    return 0;
+}
+
+LRESULT CQorFileListDlg::OnLoadRow(WPARAM wParam, LPARAM lParam)
+{
+    if (static_cast<UINT>(wParam) != m_nLoadGeneration.load())
+        return 0;
+    const RecordingList::Row& row = *reinterpret_cast<const RecordingList::Row*>(lParam);
+    CListCtrl& list = CategoryList(row.category);
+    const int nItem = list.InsertItem(row.index, "");
+    if (nItem >= 0)
+    {
+        list.SetItemText(nItem, 1, row.name.c_str());
+        list.SetItemText(nItem, 2, row.size.c_str());
+        if (row.category != RecordingList::kPhoto)
+            list.SetItemText(nItem, 3, row.duration.c_str());
+    }
+    return 1;
+}
+
+LRESULT CQorFileListDlg::OnLoadSummary(WPARAM wParam, LPARAM lParam)
+{
+    if (static_cast<UINT>(wParam) != m_nLoadGeneration.load())
+        return 0;
+    const LoadSummary& summary = *reinterpret_cast<const LoadSummary*>(lParam);
+    ShowSummary(static_cast<signed char>(summary.category), summary.count, summary.totalSize, summary.totalSeconds);
+    return 1;
+}
+
+void CQorFileListDlg::ShowSummary(signed char nCategory, int nCount, ULONGLONG nTotalSize, LONG nTotalSeconds)
+{
+    const std::string text = RecordingList::SummaryText(nCategory, nCount, nTotalSize, nTotalSeconds);
+    if (text.empty())
+        return;
+    SummaryText(nCategory).SetWindowText(text.c_str());
+}
+
+void CQorFileListDlg::OnReload()
+{
+    const signed char nCardDisk = static_cast<signed char>(m_Schedule.m_nCardDisk.load());
+    if (nCardDisk > 0)
+    {
+        StartLoad();
+        return;
+    }
+    ClearLists();
+    MessageBox("SD카드를 인식하지 않았습니다.", "에러", MB_OK);
+}
+
+void CQorFileListDlg::OnRclickList(BYTE nCategory, NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const NMITEMACTIVATE* pActivate = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
+    if (pActivate->iItem < 0)
+        return;
+    const CString strName = CategoryList(nCategory).GetItemText(pActivate->iItem, 1);
+    ShowFileInfo(nCategory, strName);
+    *pResult = 0;
+}
+
+void CQorFileListDlg::OnRclickEventList(NMHDR* pNMHDR, LRESULT* pResult) { OnRclickList(QorCategoryEvent, pNMHDR, pResult); }
+void CQorFileListDlg::OnRclickNormalList(NMHDR* pNMHDR, LRESULT* pResult) { OnRclickList(QorCategoryNormal, pNMHDR, pResult); }
+void CQorFileListDlg::OnRclickParkList(NMHDR* pNMHDR, LRESULT* pResult) { OnRclickList(QorCategoryPark, pNMHDR, pResult); }
+void CQorFileListDlg::OnRclickPhotoList(NMHDR* pNMHDR, LRESULT* pResult) { OnRclickList(QorCategoryPhoto, pNMHDR, pResult); }
+
+void CQorFileListDlg::ShowFileInfo(BYTE nCategory, const CString& strName)
+{
+    QorFileInfo info;
+    std::memset(&info, 0, sizeof info);
+    m_QorLib.Get_File_Index_Info(nCategory, strName, &info);
+
+    const std::vector<std::string> items = FileDetails::MenuItems(
+        nCategory, std::string(static_cast<LPCTSTR>(strName)), FileDetails::Parse(reinterpret_cast<const unsigned char*>(&info)));
+    if (items.empty())
+        return;
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return;
+    for (const std::string& item : items)
+        menu.AppendMenu(MF_STRING | MF_ENABLED, 0, item.c_str());
+
+    CPoint point;
+    ::GetCursorPos(&point);
+    menu.TrackPopupMenu(TPM_LEFTALIGN, point.x, point.y, this);
+    menu.DestroyMenu();
+}
 
 void CQorFileListDlg::OnDblclkList(NMHDR* pNMHDR, LRESULT* pResult) { (void)pNMHDR; *pResult = 0; }
 
-void CQorFileListDlg::OnCheckAllEvent() {}
-void CQorFileListDlg::OnCheckAllNormal() {}
-void CQorFileListDlg::OnCheckAllPark() {}
-void CQorFileListDlg::OnCheckAllPhoto() {}
+void CQorFileListDlg::ToggleAllChecks(int k)
+{
+    CListCtrl& list = CategoryList(k);
+    const int nRows = list.GetItemCount();
+    const BOOL bCheck = m_bAllChecked[k] == 1 ? FALSE : TRUE;
+    for (int i = 0; i < nRows; ++i)
+        list.SetCheck(i, bCheck);
+    m_bAllChecked[k] = bCheck ? 1 : 0;
+}
+
+void CQorFileListDlg::OnCheckAllEvent() { ToggleAllChecks(QorCategoryEvent); }
+void CQorFileListDlg::OnCheckAllNormal() { ToggleAllChecks(QorCategoryNormal); }
+void CQorFileListDlg::OnCheckAllPark() { ToggleAllChecks(QorCategoryPark); }
+void CQorFileListDlg::OnCheckAllPhoto() { ToggleAllChecks(QorCategoryPhoto); }

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "CardDiscovery.h"
+#include "LoadThreads.h"
 #include "QorLib.h"
 #include "Schedule.h"
 #include "resource.h"
@@ -55,6 +57,28 @@ public:
     CFont m_fontList;
     CImageList m_imgRowHeight;
 
+    // Device requests of the card discovery (the system's; tests put a table
+    // of drives here before the window opens).
+    CardDiscovery::DeviceAccess* m_pCardDevices;
+    // Rises whenever the lists are cleared: rows and summaries of a load
+    // started before are refused from then on.
+    std::atomic<UINT> m_nLoadGeneration;
+    // Loading threads that may still run; the window waits for them before
+    // its binding goes.
+    CLoadThreads m_loadThreads;
+
+    // Card polling, list loading and title; user-interface thread.
+    void StartLoad();
+    void UpdateTitle();
+    CString FindCardDrive(BYTE nCardDisk);
+    int GetVolumeDiskNumber(char chLetter);
+    // Sets the category's summary line; other categories are ignored.
+    void ShowSummary(signed char nCategory, int nCount, ULONGLONG nTotalSize, LONG nTotalSeconds);
+    // Shows the recording's details as a pop-up menu at the mouse pointer.
+    void ShowFileInfo(BYTE nCategory, const CString& strName);
+    // The loading thread; its parameter is the load that StartLoad set up.
+    static UINT AFX_CDECL LoadThreadProc(LPVOID pParam);
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -64,6 +88,13 @@ protected:
 
     // The list of category k (0 Event, 1 Normal, 2 Park, 3 Photo).
     CListCtrl& CategoryList(int k);
+    CStatic& SummaryText(int k);
+    // Deletes every row (Normal, Event, Park, Photo) and refuses whatever a
+    // running load still sends.
+    void ClearLists();
+    void ResetSummaries();
+    void OnRclickList(BYTE nCategory, NMHDR* pNMHDR, LRESULT* pResult);
+    void ToggleAllChecks(int k);
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnPaint();
@@ -87,6 +118,9 @@ protected:
     afx_msg void OnCheckAllNormal();
     afx_msg void OnCheckAllPark();
     afx_msg void OnCheckAllPhoto();
+    // A row and a summary line from a loading thread.
+    afx_msg LRESULT OnLoadRow(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLoadSummary(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 };

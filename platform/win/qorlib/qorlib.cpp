@@ -6,6 +6,7 @@
 //   QORLIB_MAKE_DELAY_MS=n    the three make-file entries block n ms before working
 //   QORLIB_PICTURE_EXCESS=n   QOR_Make_Picture_File reports n bytes more than the
 //                             buffer holds (it still writes only the picture)
+//   QORLIB_LIST_DELAY_MS=n    QOR_Get_File_List_tt blocks n ms before answering
 
 #include <windows.h>
 
@@ -278,6 +279,9 @@ int WINAPI QOR_Get_File_List_tt(QORHANDLE hContext, BYTE nCategory, int nCapacit
                                 DWORD* pdwIndex, DWORD* pdwSize, DWORD* pdwSeconds) {
   CallScope call("QOR_Get_File_List_tt", hContext,
                  {Arg(nCategory), Arg(nCapacity), Arg(pEntries), Arg(pdwIndex), Arg(pdwSize), Arg(pdwSeconds)});
+#ifdef QORLIB_LIST_DELAY_MS
+  Sleep(QORLIB_LIST_DELAY_MS);
+#endif
   qorcard::Card card;
   if (!IsOpen(hContext) || !LoadCard(&card)) return 0;
   return qorcard::FillFileList(card, nCategory, nCapacity, pEntries, pdwIndex, pdwSize, pdwSeconds);

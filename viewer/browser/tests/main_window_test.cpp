@@ -943,9 +943,11 @@ TEST(MainWindowFailures, WorkerThatCannotStart)
     ModalDriver driver;
     WindowAfterFailure after;
     {
+        // A worker that runs already refuses a second start. It watches an
+        // unbound library, so it never sees the card and the window waits.
+        CQorLib unbound;
         CQorFileListDlg dlg;
-        // A worker that runs already refuses a second start.
-        ASSERT_TRUE(dlg.m_Schedule.Init(&dlg.m_QorLib, nullptr, nullptr));
+        ASSERT_TRUE(dlg.m_Schedule.Init(&unbound, nullptr, nullptr));
         after = RunThroughFailure(dlg, driver, 2500);
         ExpectFailureBox(driver, "schedule failed...");
     }
