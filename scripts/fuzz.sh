@@ -64,7 +64,7 @@ mkdir -p "$build/artifacts" "$build/logs"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 # The last value of a "stat::name:" line or of a "name: N" field in a log.
-stat() { grep -o "stat::$2: *[0-9]*" "$1" | tail -1 | grep -o '[0-9]*$'; }
+fuzz_stat() { grep -o "stat::$2: *[0-9]*" "$1" | tail -1 | grep -o '[0-9]*$'; }
 field() { grep -o " $2: [0-9]*" "$1" | tail -1 | grep -o '[0-9]*$'; }
 
 failed=()
@@ -83,8 +83,8 @@ for manifest in "${manifests[@]}"; do
     -artifact_prefix="$build/artifacts/$name-" "${extra[@]}" "$corpus" "$seeds" >"$log" 2>&1
   rc=$?
   elapsed=$((SECONDS - started))
-  runs=$(stat "$log" number_of_executed_units)
-  rate=$(stat "$log" average_exec_per_sec)
+  runs=$(fuzz_stat "$log" number_of_executed_units)
+  rate=$(fuzz_stat "$log" average_exec_per_sec)
   result="no crash in ${elapsed} s"
   if ((rc != 0)); then
     artifact=$(grep -o "Test unit written to [^ ]*" "$log" | tail -1 | sed 's/^Test unit written to //')
