@@ -1,0 +1,107 @@
+#include "ExportPlan.h"
+
+#include "resource.h"
+
+namespace ExportPlan {
+
+namespace {
+
+const char kBackupMessage[] = "QOR파일로 변환할 QOR영상을 선택하세요!!";
+
+const Command kCommands[kCommandCount] = {
+    {IDC_BTN_EVENT_AVI, IDC_LIST_EVENT, 0, true, ModeEvent, 0, "event \n", "Check a file in the Event list!!"},
+    {IDC_BTN_NORMAL_AVI, IDC_LIST_NORMAL, 1, true, ModeNormal, 0, "normal \n", "Check a file in the Normal list!!"},
+    {IDC_BTN_PARK_AVI, IDC_LIST_PARK, 2, true, ModePark, 0, "park \n", "Check a file in the Park list!!"},
+    {IDC_BTN_PHOTO_JPG, IDC_LIST_PHOTO, 3, true, ModePhoto, 0, "manual \n", "Check a file in the Photo list!!"},
+    {IDC_BTN_EVENT_BACKUP, IDC_LIST_EVENT, 0, false, 0, 1, nullptr, kBackupMessage},
+    {IDC_BTN_NORMAL_BACKUP, IDC_LIST_NORMAL, 1, false, 0, 1, nullptr, kBackupMessage},
+    {IDC_BTN_PARK_BACKUP, IDC_LIST_PARK, 2, false, 0, 1, nullptr, kBackupMessage},
+    {IDC_BTN_PHOTO_BACKUP, IDC_LIST_PHOTO, 3, false, 0, 1, nullptr, kBackupMessage},
+};
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsForbidden(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return true;
+  switch (c) {
+    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Windows takes the part before the first dot, without trailing spaces, as
+// the device name ("nul.jpg" and "CON .txt" are devices).
+bool IsDeviceName(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (EqualsNoCase(base, device)) return true;
+  }
+  if (base.size() < 4) return false;
+  const std::string_view prefix = base.substr(0, 3);
+  if (!EqualsNoCase(prefix, "COM") && !EqualsNoCase(prefix, "LPT")) return false;
+  const std::string_view rest = base.substr(3);
+  if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') return true;
+  // Superscript digits after COM and LPT name devices too; in a multi-byte
+  // code page they are one double-byte character.
+  return rest.size() <= 2 && static_cast<unsigned char>(rest[0]) >= 0x80;
+}
+
+}  // namespace
+
+JobKind KindOf(std::uint8_t backup, int mode) {
+  if (backup != 0) return JobKind::RawBackup;
+  return mode == ModePhoto ? JobKind::Picture : JobKind::Avi;
+}
+
+const Command* Commands() { return kCommands; }
+
+const Command* FindCommand(int button) {
+  for (const Command& c : kCommands) {
+    if (c.button == button) return &c;
+  }
+  return nullptr;
+}
+
+std::uint16_t TotalRangeUpper(std::size_t jobs) { return static_cast<std::uint16_t>(jobs & 0xFFFF); }
+
+BarPositions BeforeJob(std::size_t i) {
+  return BarPositions{static_cast<int>(i), static_cast<int>((i + 1) % kStepRange)};
+}
+
+BarPositions AfterLastJob(std::size_t jobs) { return BarPositions{static_cast<int>(jobs), kStepRange}; }
+
+bool IsSafeFileName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNameLength) return false;
+  for (char c : name) {
+    if (IsForbidden(static_cast<unsigned char>(c))) return false;
+  }
+  if (name.back() == '.' || name.back() == ' ') return false;
+  return !IsDeviceName(name);
+}
+
+bool PicturePath(std::string_view name, std::string* path) {
+  if (path == nullptr || !IsSafeFileName(name)) return false;
+  path->assign(kFolder, kFolderLength);
+  path->append(name.data(), name.size());
+  return true;
+}
+
+bool PictureFits(std::uint32_t count) { return count <= kPictureBufferSize; }
+
+std::string CompletionPrompt() {
+  return std::string("Save the conversion is complete.\nThe folder is ") + kFolder +
+         ". Do you want to open the folder?";
+}
+
+}  // namespace ExportPlan

@@ -1,0 +1,102 @@
+// Plain logic of the export: the command table of the eight export buttons,
+// the job list, the progress bars' positions, the picture file's path and
+// the texts of the export. No window or system calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ExportPlan {
+
+// The output folder, with its trailing backslash.
+inline constexpr char kFolder[] = "C:\\DizodOda\\";
+inline constexpr std::size_t kFolderLength = sizeof kFolder - 1;
+
+// The buffer that the picture call fills; no size is passed with it.
+inline constexpr std::uint32_t kPictureBufferSize = 1048576;
+
+// Longest path the ANSI file calls take, terminator included.
+inline constexpr std::size_t kMaxPath = 260;
+// Longest recording name that still fits a path in the folder.
+inline constexpr std::size_t kMaxNameLength = kMaxPath - 1 - kFolderLength;
+
+// Export modes handed to the progress dialog (not numbered like the
+// categories: Event and Normal change places).
+enum Mode : int { ModeNormal = 0, ModeEvent = 1, ModePark = 2, ModePhoto = 3 };
+
+enum class JobKind { Avi, Picture, RawBackup };
+
+// What one recording of a job becomes.
+JobKind KindOf(std::uint8_t backup, int mode);
+
+// One export button.
+struct Command {
+  int button;                // button id
+  int list;                  // list control read
+  int category;              // category of that list (0 Event ... 3 Photo)
+  bool convert;              // conversion command: sets the mode and writes the trace line
+  int mode;                  // export mode (conversion commands only)
+  std::uint8_t backup;       // backup flag handed to the progress dialog
+  const char* trace;         // diagnostic line (conversion commands only), else null
+  const char* emptyMessage;  // message box text when nothing is ticked
+};
+
+inline constexpr std::size_t kCommandCount = 8;
+const Command* Commands();
+// The command of a button id, or null.
+const Command* FindCommand(int button);
+
+inline constexpr char kErrorTitle[] = "Error";
+
+// Walks rows 0 .. rows-1 in order and hands every ticked row to take;
+// returns the number of ticked rows.
+template <typename IsTicked, typename Take>
+int CollectTicked(int rows, IsTicked isTicked, Take take) {
+  int ticked = 0;
+  for (int i = 0; i < rows; ++i) {
+    if (isTicked(i)) {
+      take(i);
+      ++ticked;
+    }
+  }
+  return ticked;
+}
+
+// Progress bars: the upper one counts finished recordings, the lower one
+// steps with every recording started.
+enum class Bar { Total, Step };
+inline constexpr int kStepRange = 3;
+
+struct BarPositions {
+  int total;
+  int step;
+};
+
+// Upper bound of the total bar's 16-bit range for n jobs.
+std::uint16_t TotalRangeUpper(std::size_t jobs);
+// Positions set just before job i starts.
+BarPositions BeforeJob(std::size_t i);
+// Positions set once the last of n jobs is done.
+BarPositions AfterLastJob(std::size_t jobs);
+
+// Whether the name can be a file directly inside the folder: not empty, not
+// longer than kMaxNameLength, no control characters, none of \ / : * ? " < > |,
+// no trailing dot or space (which also rules out "." and ".."), and not a
+// device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM and LPT with a digit)
+// with or without an extension. The name is taken as raw bytes.
+bool IsSafeFileName(std::string_view name);
+
+// The picture file's path, the folder followed directly by the name; false
+// (and path untouched) when the name is not safe.
+bool PicturePath(std::string_view name, std::string* path);
+
+// Whether a byte count reported by the picture call lies within its buffer.
+bool PictureFits(std::uint32_t count);
+
+inline constexpr char kPromptTitle[] = "Saved";
+// The completion prompt's text, naming the folder.
+std::string CompletionPrompt();
+
+}  // namespace ExportPlan

@@ -1,0 +1,258 @@
+// The export's plain logic: command table, job list, bar positions, picture
+// paths and the names that must not become files.
+#include "ExportPlan.h"
+
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ExportPlan {
+bool operator==(const BarPositions& a, const BarPositions& b) { return a.total == b.total && a.step == b.step; }
+std::ostream& operator<<(std::ostream& os, const BarPositions& p) {
+  return os << "{" << p.total << ", " << p.step << "}";
+}
+}  // namespace ExportPlan
+
+namespace {
+
+using ExportPlan::BarPositions;
+using ExportPlan::Command;
+using ExportPlan::JobKind;
+
+const char kBackupMessage[] = "QOR파일로 변환할 QOR영상을 선택하세요!!";
+
+struct CommandRow {
+  int button;
+  int list;
+  int category;
+  bool convert;
+  int mode;
+  int backup;
+  const char* trace;
+  const char* message;
+  JobKind kind;
+};
+
+const CommandRow kTable[] = {
+    {1000, 1001, 0, true, 1, 0, "event \n", "Check a file in the Event list!!", JobKind::Avi},
+    {1005, 1002, 1, true, 0, 0, "normal \n", "Check a file in the Normal list!!", JobKind::Avi},
+    {1006, 1003, 2, true, 2, 0, "park \n", "Check a file in the Park list!!", JobKind::Avi},
+    {1007, 1004, 3, true, 3, 0, "manual \n", "Check a file in the Photo list!!", JobKind::Picture},
+    {1018, 1001, 0, false, 0, 1, nullptr, kBackupMessage, JobKind::RawBackup},
+    {1019, 1002, 1, false, 0, 1, nullptr, kBackupMessage, JobKind::RawBackup},
+    {1020, 1003, 2, false, 0, 1, nullptr, kBackupMessage, JobKind::RawBackup},
+    {1021, 1004, 3, false, 0, 1, nullptr, kBackupMessage, JobKind::RawBackup},
+};
+
+TEST(ExportCommands, EveryButtonHasItsRowOfTheTable) {
+  for (const CommandRow& row : kTable) {
+    SCOPED_TRACE(row.button);
+    const Command* c = ExportPlan::FindCommand(row.button);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->list, row.list);
+    EXPECT_EQ(c->category, row.category);
+    EXPECT_EQ(c->convert, row.convert);
+    if (row.convert) {
+      EXPECT_EQ(c->mode, row.mode);
+      ASSERT_NE(c->trace, nullptr);
+      EXPECT_STREQ(c->trace, row.trace);
+    } else {
+      EXPECT_EQ(c->trace, nullptr);
+    }
+    EXPECT_EQ(c->backup, row.backup);
+    EXPECT_STREQ(c->emptyMessage, row.message);
+    EXPECT_EQ(ExportPlan::KindOf(c->backup, c->mode), row.kind);
+  }
+}
+
+TEST(ExportCommands, TableHoldsEachButtonOnceAndNothingElse) {
+  std::set<int> buttons;
+  for (std::size_t i = 0; i < ExportPlan::kCommandCount; ++i) buttons.insert(ExportPlan::Commands()[i].button);
+  EXPECT_EQ(buttons, (std::set<int>{1000, 1005, 1006, 1007, 1018, 1019, 1020, 1021}));
+  for (int other : {0, 1001, 1008, 1015, 1022, -1}) EXPECT_EQ(ExportPlan::FindCommand(other), nullptr) << other;
+}
+
+TEST(ExportCommands, OnlyModeThreeOfAConversionSavesPictures) {
+  EXPECT_EQ(ExportPlan::KindOf(0, 0), JobKind::Avi);
+  EXPECT_EQ(ExportPlan::KindOf(0, 1), JobKind::Avi);
+  EXPECT_EQ(ExportPlan::KindOf(0, 2), JobKind::Avi);
+  EXPECT_EQ(ExportPlan::KindOf(0, 3), JobKind::Picture);
+  // A raw backup ignores the mode, even the picture mode.
+  EXPECT_EQ(ExportPlan::KindOf(1, 3), JobKind::RawBackup);
+  EXPECT_EQ(ExportPlan::KindOf(1, 0), JobKind::RawBackup);
+}
+
+struct Row {
+  bool ticked;
+  std::string name;
+};
+
+std::vector<std::string> Ticked(const std::vector<Row>& rows, int* count) {
+  std::vector<std::string> names;
+  *count = ExportPlan::CollectTicked(
+      static_cast<int>(rows.size()), [&](int i) { return rows[static_cast<std::size_t>(i)].ticked; },
+      [&](int i) { names.push_back(rows[static_cast<std::size_t>(i)].name); });
+  return names;
+}
+
+TEST(ExportJobList, TickedRowsInListOrder) {
+  int count = -1;
+  const std::vector<Row> rows = {{false, "A"}, {true, "B"}, {false, "C"}, {true, "D"}, {true, "E"}};
+  EXPECT_EQ(Ticked(rows, &count), (std::vector<std::string>{"B", "D", "E"}));
+  EXPECT_EQ(count, 3);
+}
+
+TEST(ExportJobList, EveryRowTicked) {
+  std::vector<Row> rows;
+  std::vector<std::string> all;
+  for (int i = 0; i < 300; ++i) {
+    rows.push_back({true, "R" + std::to_string(i)});
+    all.push_back(rows.back().name);
+  }
+  int count = -1;
+  EXPECT_EQ(Ticked(rows, &count), all);
+  EXPECT_EQ(count, 300);
+}
+
+TEST(ExportJobList, NothingTickedAndEmptyListAreTheSame) {
+  int count = -1;
+  EXPECT_TRUE(Ticked({{false, "A"}, {false, "B"}}, &count).empty());
+  EXPECT_EQ(count, 0);
+  count = -1;
+  EXPECT_TRUE(Ticked({}, &count).empty());
+  EXPECT_EQ(count, 0);
+}
+
+TEST(ExportJobList, NamesAreTakenAsTheyStand) {
+  int count = 0;
+  const std::vector<Row> rows = {{true, " spaced name "}, {true, ""}, {true, "ev0502_0744"}};
+  EXPECT_EQ(Ticked(rows, &count), (std::vector<std::string>{" spaced name ", "", "ev0502_0744"}));
+}
+
+TEST(ExportBars, LowerBarStepsOneTwoZeroAndFillsAtTheEnd) {
+  EXPECT_EQ(ExportPlan::kStepRange, 3);
+  const BarPositions expected[] = {{0, 1}, {1, 2}, {2, 0}, {3, 1}, {4, 2}, {5, 0}};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(ExportPlan::BeforeJob(i), expected[i]) << i;
+  EXPECT_EQ(ExportPlan::AfterLastJob(1), (BarPositions{1, 3}));
+  EXPECT_EQ(ExportPlan::AfterLastJob(3), (BarPositions{3, 3}));
+}
+
+TEST(ExportBars, TotalRangeIsSixteenBits) {
+  EXPECT_EQ(ExportPlan::TotalRangeUpper(1), 1);
+  EXPECT_EQ(ExportPlan::TotalRangeUpper(3), 3);
+  EXPECT_EQ(ExportPlan::TotalRangeUpper(65535), 65535);
+  EXPECT_EQ(ExportPlan::TotalRangeUpper(65536), 0);
+  EXPECT_EQ(ExportPlan::TotalRangeUpper(65537), 1);
+}
+
+struct NameCase {
+  std::string name;
+  bool safe;
+};
+
+std::ostream& operator<<(std::ostream& os, const NameCase& c) {
+  os << '"';
+  for (unsigned char ch : c.name) {
+    if (ch < 0x20 || ch >= 0x7F)
+      os << "\\x" << std::hex << static_cast<int>(ch) << std::dec;
+    else
+      os << ch;
+  }
+  return os << '"';
+}
+
+class RecordingNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(RecordingNames, SafeOnlyWhenTheNameStaysAFileInTheFolder) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(ExportPlan::IsSafeFileName(c.name), c.safe);
+  std::string path = "untouched";
+  EXPECT_EQ(ExportPlan::PicturePath(c.name, &path), c.safe);
+  if (c.safe) {
+    EXPECT_EQ(path, std::string("C:\\DizodOda\\") + c.name);
+    EXPECT_LT(path.size(), ExportPlan::kMaxPath);
+  } else {
+    EXPECT_EQ(path, "untouched");
+  }
+}
+
+std::string WithNul() { return std::string("PH05\0.jpg", 9); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ordinary, RecordingNames,
+    ::testing::Values(NameCase{"EV0501_0915", true}, NameCase{"PH0501_0920.jpg", true},
+                      NameCase{"ph0502_0805.jpg", true}, NameCase{"a", true}, NameCase{"name with space", true},
+                      NameCase{" leading", true}, NameCase{"a.b.c", true}, NameCase{"..a", true},
+                      NameCase{"~$tmp", true}, NameCase{"\xBB\xE7\xC1\xF8.jpg", true},  // 사진.jpg in code page 949
+                      NameCase{"CONSOLE", true}, NameCase{"NULL.jpg", true}, NameCase{"COM", true},
+                      NameCase{"COM10", true}, NameCase{"LPTX", true}, NameCase{"xCON", true},
+                      NameCase{"AUX_0501", true}, NameCase{std::string(ExportPlan::kMaxNameLength, 'n'), true}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LeaveTheFolder, RecordingNames,
+    ::testing::Values(NameCase{"", false}, NameCase{".", false}, NameCase{"..", false}, NameCase{"...", false},
+                      NameCase{"..\\evil.jpg", false}, NameCase{"../evil.jpg", false}, NameCase{"a\\b", false},
+                      NameCase{"a/b", false}, NameCase{"\\\\server\\share", false}, NameCase{"C:evil", false},
+                      NameCase{"D:\\x.jpg", false}, NameCase{"photo.jpg:stream", false},
+                      NameCase{"photo.jpg::$DATA", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ForbiddenCharacters, RecordingNames,
+    ::testing::Values(NameCase{"a*b", false}, NameCase{"a?b", false}, NameCase{"a\"b", false},
+                      NameCase{"a<b", false}, NameCase{"a>b", false}, NameCase{"a|b", false},
+                      NameCase{"tab\there", false}, NameCase{"line\nfeed", false}, NameCase{"\x01x", false},
+                      NameCase{"x\x1f", false}, NameCase{"x\x7f", false}, NameCase{WithNul(), false},
+                      NameCase{"trailing.", false}, NameCase{"trailing ", false}, NameCase{"photo.jpg.", false},
+                      NameCase{std::string(ExportPlan::kMaxNameLength + 1, 'n'), false},
+                      NameCase{std::string(5000, 'n'), false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RecordingNames,
+    ::testing::Values(NameCase{"CON", false}, NameCase{"con", false}, NameCase{"Nul", false}, NameCase{"PRN", false},
+                      NameCase{"AUX", false}, NameCase{"NUL.jpg", false}, NameCase{"nul.tar.gz", false},
+                      NameCase{"CON .txt", false}, NameCase{"COM1", false}, NameCase{"com9.jpg", false},
+                      NameCase{"COM0", false}, NameCase{"LPT1", false}, NameCase{"lpt5.avi", false},
+                      NameCase{"CONIN$", false}, NameCase{"conout$.x", false},
+                      NameCase{"COM\xA9\xF6", false}));  // a double-byte character after COM
+
+TEST(PicturePath, FolderFollowedDirectlyByTheName) {
+  std::string path;
+  ASSERT_TRUE(ExportPlan::PicturePath("PH0501_0920.jpg", &path));
+  EXPECT_EQ(path, "C:\\DizodOda\\PH0501_0920.jpg");
+  // Nothing is added: a name without an extension gives a file without one.
+  ASSERT_TRUE(ExportPlan::PicturePath("EV0501_0915", &path));
+  EXPECT_EQ(path, "C:\\DizodOda\\EV0501_0915");
+  EXPECT_FALSE(ExportPlan::PicturePath("x", nullptr));
+}
+
+TEST(PicturePath, LongestNameFillsThePathLimit) {
+  std::string path;
+  ASSERT_TRUE(ExportPlan::PicturePath(std::string(ExportPlan::kMaxNameLength, 'n'), &path));
+  EXPECT_EQ(path.size() + 1, ExportPlan::kMaxPath);
+}
+
+TEST(PictureCount, WithinTheOneMebibyteBuffer) {
+  EXPECT_EQ(ExportPlan::kPictureBufferSize, 1048576u);
+  EXPECT_TRUE(ExportPlan::PictureFits(0));
+  EXPECT_TRUE(ExportPlan::PictureFits(1201));
+  EXPECT_TRUE(ExportPlan::PictureFits(1048576));
+  EXPECT_FALSE(ExportPlan::PictureFits(1048577));
+  EXPECT_FALSE(ExportPlan::PictureFits(0x80000000u));
+  EXPECT_FALSE(ExportPlan::PictureFits(0xFFFFFFFFu));
+}
+
+TEST(CompletionPrompt, NamesTheFolderWithItsBackslashBeforeTheFullStop) {
+  EXPECT_EQ(ExportPlan::CompletionPrompt(),
+            "Save the conversion is complete.\nThe folder is C:\\DizodOda\\. Do you want to open the folder?");
+  EXPECT_STREQ(ExportPlan::kPromptTitle, "Saved");
+  EXPECT_STREQ(ExportPlan::kErrorTitle, "Error");
+  EXPECT_STREQ(ExportPlan::kFolder, "C:\\DizodOda\\");
+}
+
+}  // namespace
