@@ -215,40 +215,19 @@ protected:
         app.m_pMainWnd = &dlg;
         HWND main = nullptr;
         HWND lists[4] = {};
-        DWORD reportedAt = 0;
 
         // The window loads the card's rows itself once it sees the card.
         driver.Then([&] {
             main = dlg.m_hWnd;
-            if (main == nullptr || !::IsWindowVisible(main) || dlg.m_nCardReported == 0)
+            if (main == nullptr || !::IsWindowVisible(main))
                 return false;
-            if (reportedAt == 0)
-                reportedAt = ::GetTickCount();
-            for (int k = 0; k < 4; ++k)
-                lists[k] = ::GetDlgItem(main, kLists[k]);
             bool loaded = true;
             for (int k = 0; k < 4; ++k)
-                loaded = loaded && Names(lists[k]) == kRows.at(kLists[k]);
-            if (loaded)
-                return true;
-            if (::GetTickCount() - reportedAt < 5000)
-                return false;
-            // Without list loading in the window, put the card's rows in.
-            for (int k = 0; k < 4; ++k)
             {
-                ListView_DeleteAllItems(lists[k]);
-                const std::vector<std::string>& names = kRows.at(kLists[k]);
-                for (std::size_t i = 0; i < names.size(); ++i)
-                {
-                    LVITEMA item = {};
-                    item.mask = LVIF_TEXT;
-                    item.iItem = static_cast<int>(i);
-                    item.pszText = const_cast<char*>("");
-                    ListView_InsertItem(lists[k], &item);
-                    ListView_SetItemText(lists[k], static_cast<int>(i), 1, const_cast<char*>(names[i].c_str()));
-                }
+                lists[k] = ::GetDlgItem(main, kLists[k]);
+                loaded = loaded && Names(lists[k]) == kRows.at(kLists[k]);
             }
-            return true;
+            return loaded;
         });
 
         auto listOf = [&](int id) {

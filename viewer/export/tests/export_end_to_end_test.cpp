@@ -41,26 +41,6 @@ std::vector<std::string> Names(HWND list)
     return names;
 }
 
-// Rows as the library lists them, for a window that does not load its lists.
-void FillFromLibrary(CQorFileListDlg& dlg, HWND list, BYTE category)
-{
-    const int n = dlg.m_QorLib.Get_File_Cnt(category);
-    if (n <= 0)
-        return;
-    std::vector<QorFileEntry> entries(static_cast<std::size_t>(n));
-    std::vector<DWORD> index(entries.size()), size(entries.size()), seconds(entries.size());
-    const int got = dlg.m_QorLib.Get_File_List_tt(category, n, entries.data(), index.data(), size.data(), seconds.data());
-    for (int i = 0; i < got; ++i)
-    {
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT;
-        item.iItem = i;
-        item.pszText = const_cast<char*>("");
-        ListView_InsertItem(list, &item);
-        ListView_SetItemText(list, i, 1, entries[static_cast<std::size_t>(i)].szName);
-    }
-}
-
 // Clicks a row's check box as the mouse would.
 bool ClickCheckBox(HWND list, int row)
 {
@@ -151,29 +131,17 @@ TEST(ExportEndToEnd, SampleCardToAviFilesAndPictures)
     HWND main = nullptr;
     HWND events = nullptr;
     HWND photos = nullptr;
-    DWORD reportedAt = 0;
-    bool filledByTest = false;
     Export aviExport;
     Export jpgExport;
 
+    // The window loads the sample card's rows itself.
     driver.Then([&] {
         main = dlg.m_hWnd;
-        if (main == nullptr || !::IsWindowVisible(main) || dlg.m_nCardReported == 0)
+        if (main == nullptr || !::IsWindowVisible(main))
             return false;
         events = ::GetDlgItem(main, IDC_LIST_EVENT);
         photos = ::GetDlgItem(main, IDC_LIST_PHOTO);
-        if (reportedAt == 0)
-            reportedAt = ::GetTickCount();
-        if (Names(events) == kEvents && Names(photos) == kPhotos)
-            return true;
-        if (::GetTickCount() - reportedAt < 10000)
-            return false;
-        ListView_DeleteAllItems(events);
-        ListView_DeleteAllItems(photos);
-        FillFromLibrary(dlg, events, QorCategoryEvent);
-        FillFromLibrary(dlg, photos, QorCategoryPhoto);
-        filledByTest = true;
-        return true;
+        return Names(events) == kEvents && Names(photos) == kPhotos;
     });
     auto exportFrom = [&](HWND* list, int button, Export* ex) {
         driver.Then([&, list, button, ex] {
@@ -211,8 +179,6 @@ TEST(ExportEndToEnd, SampleCardToAviFilesAndPictures)
 
     EXPECT_FALSE(driver.TimedOut());
     ASSERT_TRUE(driver.StepsDone());
-    if (filledByTest)
-        std::printf("note: the window did not load its lists; the test put the library's rows in\n");
     EXPECT_TRUE(aviExport.ticked);
     EXPECT_TRUE(jpgExport.ticked);
     EXPECT_TRUE(aviExport.progressSeen);
