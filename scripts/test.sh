@@ -9,8 +9,25 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 scripts/setup.sh || exit 1
 
+# A Windows configuration's tests share one Wine prefix: one long-lived
+# program keeps its server and services up, so each test program does not
+# start them again (minutes each under qemu-i386).
+start_keepalive() {
+  cmake/wine-run "$1" "build/$1/platform/win/smoke/wine_keepalive.exe" 5400 >/dev/null 2>&1 &
+  keepalive=$!
+  sleep 5
+}
+stop_keepalive() {
+  if [[ -n $keepalive ]]; then
+    kill "$keepalive" 2>/dev/null
+    WINEPREFIX=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine}/$p /usr/lib/wine/wineserver64 -k 2>/dev/null
+    wait "$keepalive" 2>/dev/null
+    keepalive=
+  fi
+}
+
 presets=("$@")
-((${#presets[@]})) || presets=(host host-asan arm win64 win32 fuzz)
+((${#presets[@]})) || presets=(host host-asan arm fuzz win64 win32)
 jobs=$(nproc)
 failed=()
 for p in "${presets[@]}"; do
@@ -19,13 +36,16 @@ for p in "${presets[@]}"; do
     scripts/fuzz.sh "${FUZZ_SECONDS:-12}" || failed+=("$p")
     continue
   fi
+  keepalive=
   if cmake --preset "$p" >/dev/null \
      && cmake --build --preset "$p" -j "$jobs" \
+     && { [[ $p != win* ]] || start_keepalive "$p"; } \
      && ctest --preset "$p" -j "$jobs"; then
     :
   else
     failed+=("$p")
   fi
+  stop_keepalive
 done
 echo
 if ((${#failed[@]})); then
