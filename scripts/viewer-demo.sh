@@ -1,7 +1,8 @@
 #!/bin/bash
 # Shows the viewer QorFileList: builds the win64 configuration, starts the
 # program under Wine with the stand-in QORLib.dll and its sample card, waits
-# for the main window and saves a screenshot to build/screenshots/main-window.png.
+# for the main window to load the card's lists and saves a screenshot to
+# build/screenshots/main-window.png.
 # With DISPLAY set the viewer stays open on that display; without it the
 # viewer runs on a virtual display and is closed after the screenshot.
 # QOR_DEMO_BUILD names another build folder than build/win64.
@@ -17,7 +18,7 @@ log() { printf 'viewer-demo: %s\n' "$*"; }
 
 log "building the win64 configuration"
 cmake --preset win64 -B "$build" >/dev/null
-cmake --build "$build" -j 2 --target QorFileList qorlib
+cmake --build "$build" -j 2 --target QorFileList qorlib qor_viewer_probe
 
 keep_open=1
 if [[ -z ${DISPLAY:-} ]]; then
@@ -29,6 +30,7 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 
 exe=$here/$build/viewer/app/QorFileList.exe
+probe=$here/$build/viewer/browser/qor_viewer_probe.exe
 library_folder=$here/$build/qorlib/standard
 card_folder=$here/platform/win/qorlib/sample-card
 # The program looks for QORLib.dll beside itself and then through the
@@ -55,14 +57,22 @@ if [[ -z $window ]]; then
   exit 1
 fi
 
-# Let the card watch report the card and the lists fill.
-sleep 4
+# The card watch reports the card within about a second, the next timer tick
+# starts the load; the probe returns once the summary lines show the result.
+loaded=1
+if ! "$wine_run" win64 "$probe" 60 >"$here/$build/viewer-demo-lists.txt" 2>&1; then
+  loaded=0
+  log "the lists did not load; see $build/viewer-demo-lists.txt and $build/viewer-demo.log"
+fi
+sed 's/^/viewer-demo:   /' "$here/$build/viewer-demo-lists.txt"
+sleep 0.5  # let the last paint reach the screen
 mkdir -p "$shots"
 import -window "$window" "$shots/main-window.png"
 log "screenshot: $shots/main-window.png"
 
 if ((keep_open)); then
   log "the viewer stays open on $DISPLAY; close it with its close box, Enter or Esc"
+  ((loaded)) || exit 1
   exit 0
 fi
 
@@ -77,3 +87,4 @@ if kill -0 "$viewer_pid" 2>/dev/null; then
 fi
 wait "$viewer_pid" 2>/dev/null || true
 log "viewer closed"
+((loaded)) || exit 1
