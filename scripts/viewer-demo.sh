@@ -69,6 +69,9 @@ sleep 0.5  # let the last paint reach the screen
 mkdir -p "$shots"
 import -window "$window" "$shots/main-window.png"
 log "screenshot: $shots/main-window.png"
+# The export folder C:\DizodOda\ lies in the configuration's Wine prefix.
+export_folder=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine}/win64/drive_c/DizodOda
+log "exports (tick recordings, then AVI Save or JPG Save) land in C:\\DizodOda\\, that is $export_folder/"
 
 if ((keep_open)); then
   log "the viewer stays open on $DISPLAY; close it with its close box, Enter or Esc"
