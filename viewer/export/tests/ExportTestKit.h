@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "QorTestSupport.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,7 +110,8 @@ std::string Describe(const std::vector<BarRecorder::Change>& changes);
 
 // The output folder as a test wants it: an existing folder is moved aside
 // for the test and put back at the end; the test's own folder is removed
-// with its files.
+// with its files. Other processes of the prefix that take the folder's lock
+// wait meanwhile.
 class ScratchOutputFolder
 {
 public:
@@ -127,6 +130,7 @@ public:
 
 private:
     static void RemoveOutput();
+    qortest::OutputFolderLock m_lock;
     std::string m_saved;
 };
 

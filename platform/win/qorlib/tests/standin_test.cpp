@@ -201,6 +201,7 @@ TEST_F(StandIn, PictureBytesComeFromThePayloadOrTheBuiltinJpeg) {
 }
 
 TEST_F(StandIn, MakeFileCallsWriteIntoTheExportFolder) {
+  qortest::OutputFolderLock lock;
   CreateDirectoryA(kOutputFolder, nullptr);
   std::string withPayload = qortest::UniqueName("EV");
   std::string without = qortest::UniqueName("NO");

@@ -98,4 +98,19 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
 
 ScopedEnv::~ScopedEnv() { SetEnvironmentVariableA(m_name.c_str(), m_had ? m_old.c_str() : nullptr); }
 
+OutputFolderLock::OutputFolderLock() : m_mutex(CreateMutexA(nullptr, FALSE, "QorTestOutputFolderLock")) {
+  // An abandoned lock (its holder died) is taken over; after half an hour
+  // the test goes on without it.
+  if (m_mutex != nullptr && WaitForSingleObject(m_mutex, 30 * 60 * 1000) == WAIT_TIMEOUT) {
+    CloseHandle(m_mutex);
+    m_mutex = nullptr;
+  }
+}
+
+OutputFolderLock::~OutputFolderLock() {
+  if (m_mutex == nullptr) return;
+  ReleaseMutex(m_mutex);
+  CloseHandle(m_mutex);
+}
+
 }  // namespace qortest

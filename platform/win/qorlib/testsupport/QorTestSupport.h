@@ -67,4 +67,17 @@ class ScopedEnv {
   bool m_had;
 };
 
+// Holds the lock of the export folder C:\DizodOda\ while it lives: tests in
+// several processes of one Wine prefix take turns with the folder.
+class OutputFolderLock {
+ public:
+  OutputFolderLock();
+  ~OutputFolderLock();
+  OutputFolderLock(const OutputFolderLock&) = delete;
+  OutputFolderLock& operator=(const OutputFolderLock&) = delete;
+
+ private:
+  HANDLE m_mutex;
+};
+
 }  // namespace qortest
