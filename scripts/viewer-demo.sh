@@ -43,7 +43,16 @@ viewer_pid=$!
 
 window=
 for _ in $(seq 240); do
-  window=$(xdotool search --onlyvisible --name '^QorFileList' 2>/dev/null | head -n 1 || true)
+  # Wine names a program's X windows' class after its file, so windows that
+  # test programs open on this display do not count; of the viewer's own the
+  # main window is the one whose title starts with the program's name.
+  window=
+  for w in $(xdotool search --onlyvisible --classname '^qorfilelist\.exe$' 2>/dev/null || true); do
+    if [[ $(xdotool getwindowname "$w" 2>/dev/null) == QorFileList* ]]; then
+      window=$w
+      break
+    fi
+  done
   [[ -n $window ]] && break
   if ! kill -0 "$viewer_pid" 2>/dev/null; then
     log "the viewer ended before showing its window; see $build/viewer-demo.log"
