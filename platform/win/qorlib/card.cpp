@@ -1,6 +1,7 @@
 #include "card.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -83,6 +84,79 @@ bool ParseRecording(const std::vector<std::string>& f, Recording* rec) {
          (n <= 14 || ParseSigned32(f[14], &rec->gSensor));
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Two hex digits per byte, 1 to 40 bytes.
+bool ParseHexBytes(const std::string& text, std::string* out) {
+  if (text.empty() || text.size() % 2 != 0 || text.size() > 2 * sizeof(QorFileEntry)) return false;
+  out->clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = HexDigit(text[i]);
+    const int low = HexDigit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out->push_back(static_cast<char>(high * 16 + low));
+  }
+  return true;
+}
+
+const unsigned long kMaxBlockMs = 600000;
+
+// One "hostile" line (see README.md); false when it does not fit.
+bool ParseHostile(const std::vector<std::string>& f, Card* card) {
+  Hostility& h = card->hostility;
+  const std::string word = f.size() > 1 ? f[1] : std::string();
+  if (word == "counts" && f.size() == 2 + QOR_CATEGORY_COUNT) {
+    int32_t count[QOR_CATEGORY_COUNT];
+    for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
+      if (!ParseSigned32(f[2 + k], &count[k])) return false;
+    }
+    h.counts = true;
+    std::memcpy(h.count, count, sizeof count);
+    return true;
+  }
+  if (word == "list-claim" && f.size() == 3) {
+    if (!ParseSigned32(f[2], &h.claimExtra)) return false;
+    h.claim = true;
+    return true;
+  }
+  if (word == "picture-length" && f.size() == 3) {
+    if (!ParseField(f[2], &h.pictureLengthValue)) return false;
+    h.pictureLength = true;
+    return true;
+  }
+  if (word == "block" && f.size() == 4) {
+    unsigned long ms = 0;
+    if (!ParseUnsigned(f[3], kMaxBlockMs, &ms)) return false;
+    DWORD* target = f[2] == "check" ? &h.blockCheckMs
+                    : f[2] == "count" ? &h.blockCountMs
+                    : f[2] == "list"  ? &h.blockListMs
+                    : f[2] == "make"  ? &h.blockMakeMs
+                                      : nullptr;
+    if (target == nullptr) return false;
+    *target = static_cast<DWORD>(ms);
+    return true;
+  }
+  if (word == "entry" && f.size() >= 4 && f.size() <= 6) {
+    Recording rec;
+    std::string bytes;
+    if (!ParseCategory(f[2], &rec.category) || !ParseHexBytes(f[3], &bytes)) return false;
+    if ((f.size() > 4 && !ParseField(f[4], &rec.size)) || (f.size() > 5 && !ParseField(f[5], &rec.seconds)))
+      return false;
+    bytes.resize(sizeof(QorFileEntry), '\0');
+    rec.rawEntry = bytes;
+    rec.name = std::string(bytes.c_str());
+    rec.kind = bytes[offsetof(QorFileEntry, cKind)];
+    card->recordings.push_back(rec);
+    return true;
+  }
+  return false;
+}
+
 void PutLE(std::vector<unsigned char>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
@@ -98,7 +172,7 @@ bool IsValidName(const std::string& name) {
   return true;
 }
 
-Card ParseCard(const std::string& text) {
+Card ParseCard(const std::string& text, bool withHostile) {
   Card card;
   std::istringstream lines(text);
   std::string line;
@@ -113,6 +187,10 @@ Card ParseCard(const std::string& text) {
         card.disk = static_cast<int>(disk);
       else
         ++card.rejectedLines;
+      continue;
+    }
+    if (f[0] == "hostile") {
+      if (!withHostile || !ParseHostile(f, &card)) ++card.rejectedLines;
       continue;
     }
     Recording rec;
@@ -154,15 +232,27 @@ int FillFileList(const Card& card, BYTE category, int capacity, QorFileEntry* en
     const Recording& r = card.recordings[i];
     if (r.category != category) continue;
     QorFileEntry& e = entries[filled];
-    std::memset(&e, 0, sizeof e);
-    std::memcpy(e.szName, r.name.data(), r.name.size());
-    e.cKind = r.kind;
+    if (r.rawEntry.size() == sizeof e) {
+      std::memcpy(&e, r.rawEntry.data(), sizeof e);
+    } else {
+      std::memset(&e, 0, sizeof e);
+      std::memcpy(e.szName, r.name.data(), r.name.size());
+      e.cKind = r.kind;
+    }
     if (index != nullptr) index[filled] = static_cast<DWORD>(i);
     if (size != nullptr) size[filled] = r.size;
     if (seconds != nullptr) seconds[filled] = r.seconds;
     ++filled;
   }
   return filled;
+}
+
+int ClaimedCount(const Hostility& hostility, int capacity, int filled) {
+  if (!hostility.claim) return filled;
+  const int64_t claimed = static_cast<int64_t>(capacity) + hostility.claimExtra;
+  if (claimed > INT32_MAX) return INT32_MAX;
+  if (claimed < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(claimed);
 }
 
 void FillFileInfo(const Recording& rec, QorFileInfo* info) {

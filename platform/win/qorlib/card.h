@@ -31,16 +31,35 @@ struct Recording {
   WORD frontWidth = 0;
   WORD rearWidth = 0;
   int32_t gSensor = 0;
+  // The list entry's 40 bytes as the library hands them out, for recordings
+  // of "hostile entry" lines; empty for ordinary recordings.
+  std::string rawEntry;
+};
+
+// Misbehaviours of the hostile variant, from the card's "hostile" lines.
+struct Hostility {
+  bool counts = false;
+  int32_t count[QOR_CATEGORY_COUNT] = {};  // what the count call reports
+  bool claim = false;
+  int32_t claimExtra = 0;  // the list call returns capacity + claimExtra
+  bool pictureLength = false;
+  DWORD pictureLengthValue = 0;  // what the picture call reports
+  DWORD blockCheckMs = 0;
+  DWORD blockCountMs = 0;
+  DWORD blockListMs = 0;
+  DWORD blockMakeMs = 0;
 };
 
 struct Card {
   int disk = kDefaultDisk;
   std::vector<Recording> recordings;  // in the order of the description
   int rejectedLines = 0;              // lines that were neither blank, comment nor valid
+  Hostility hostility;
 };
 
-// Parses the description text (see README.md for the format).
-Card ParseCard(const std::string& text);
+// Parses the description text (see README.md for the format). "hostile"
+// lines are read only when withHostile is set; otherwise they are rejected.
+Card ParseCard(const std::string& text, bool withHostile = false);
 
 // True when the text can serve as a recording name: 1 to 15 characters, no
 // blanks, no path or device punctuation.
@@ -57,6 +76,11 @@ int CountRecordings(const Card& card, BYTE category);
 // the three arrays may be null. Returns the number filled.
 int FillFileList(const Card& card, BYTE category, int capacity, QorFileEntry* entries, DWORD* index,
                  DWORD* size, DWORD* seconds);
+
+// What the hostile list call returns after filling `filled` entries for
+// `capacity`: capacity + claimExtra, held within 32-bit signed; `filled`
+// when no claim is set.
+int ClaimedCount(const Hostility& hostility, int capacity, int filled);
 
 // Zero-fills the whole record, then sets the fields the recording describes.
 void FillFileInfo(const Recording& rec, QorFileInfo* info);

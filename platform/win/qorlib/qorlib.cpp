@@ -7,6 +7,8 @@
 //   QORLIB_PICTURE_EXCESS=n   QOR_Make_Picture_File reports n bytes more than the
 //                             buffer holds (it still writes only the picture)
 //   QORLIB_LIST_DELAY_MS=n    QOR_Get_File_List_tt blocks n ms before answering
+//   QORLIB_HOSTILE            honours the card's "hostile" lines, and the make
+//                             calls write wherever the name given points
 
 #include <windows.h>
 
@@ -30,6 +32,12 @@ namespace {
 const char kOutputFolder[] = "C:\\DizodOda\\";
 const char kDefaultCardFolder[] = "C:\\QorCard";
 const char kCardFile[] = "card.txt";
+
+#ifdef QORLIB_HOSTILE
+const bool kHostile = true;
+#else
+const bool kHostile = false;
+#endif
 
 std::mutex g_lock;
 std::set<QORHANDLE> g_contexts;
@@ -145,7 +153,7 @@ bool LoadCard(qorcard::Card* card, std::string* folderOut = nullptr) {
   if (!IsFolder(folder)) return false;
   std::vector<unsigned char> text;
   if (ReadFileBytes(folder + "\\" + kCardFile, 16u << 20, &text))
-    *card = qorcard::ParseCard(std::string(text.begin(), text.end()));
+    *card = qorcard::ParseCard(std::string(text.begin(), text.end()), kHostile);
   else
     *card = qorcard::Card();
   for (qorcard::Recording& r : card->recordings) {
@@ -163,12 +171,38 @@ void MakeDelay() {
 #endif
 }
 
+// Where the hostile variant writes a recording: the name taken as a path,
+// absolute when it names a drive or starts at a root, else inside the
+// output folder, as a library would that trusts the names it lists.
+std::string HostileOutputPath(const char* name) {
+  const std::string n = name;
+  const bool absolute = (n.size() >= 2 && n[1] == ':') || (!n.empty() && (n[0] == '\\' || n[0] == '/'));
+  return absolute ? n : kOutputFolder + n;
+}
+
+int MakeHostileFile(const qorcard::Card& card, const std::string& folder, const char* name, const char* extension,
+                    const char formType[4]) {
+  Sleep(card.hostility.blockMakeMs);
+  const qorcard::Recording* rec = qorcard::FindRecordingByName(card, name);
+  qorcard::Recording named;
+  named.name = name;
+  std::vector<unsigned char> bytes;
+  std::string payload = rec != nullptr && !rec->name.empty() ? PayloadPath(folder, rec->name) : std::string();
+  if (payload.empty() || !ReadFileBytes(payload, 64u << 20, &bytes))
+    bytes = qorcard::MakePlaceholder(rec != nullptr ? *rec : named, formType);
+  std::ofstream out(HostileOutputPath(name) + extension, std::ios::binary | std::ios::trunc);
+  if (!out) return 0;
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return out.good() ? 1 : 0;
+}
+
 int MakeExportFile(QORHANDLE context, const char* name, const char* extension, const char formType[4]) {
   MakeDelay();
-  if (!IsOpen(context)) return 0;
+  if (!IsOpen(context) || name == nullptr) return 0;
   qorcard::Card card;
   std::string folder;
   if (!LoadCard(&card, &folder)) return 0;
+  if (kHostile) return MakeHostileFile(card, folder, name, extension, formType);
   const qorcard::Recording* rec = qorcard::FindRecordingByName(card, name);
   if (rec == nullptr) return 0;
   std::vector<unsigned char> bytes;
@@ -239,6 +273,7 @@ int WINAPI QOR_Check_Qor_Device(QORHANDLE hContext, BYTE* pDisk) {
     *pDisk = 0;
     return 0;
   }
+  Sleep(card.hostility.blockCheckMs);
   *pDisk = static_cast<BYTE>(card.disk);
   return 1;
 }
@@ -265,6 +300,8 @@ int WINAPI QOR_Get_File_Cnt(QORHANDLE hContext, BYTE nCategory) {
   CallScope call("QOR_Get_File_Cnt", hContext, {Arg(nCategory)});
   qorcard::Card card;
   if (!IsOpen(hContext) || !LoadCard(&card)) return 0;
+  Sleep(card.hostility.blockCountMs);
+  if (card.hostility.counts) return nCategory < QOR_CATEGORY_COUNT ? card.hostility.count[nCategory] : 0;
   return qorcard::CountRecordings(card, nCategory);
 }
 
@@ -284,7 +321,9 @@ int WINAPI QOR_Get_File_List_tt(QORHANDLE hContext, BYTE nCategory, int nCapacit
 #endif
   qorcard::Card card;
   if (!IsOpen(hContext) || !LoadCard(&card)) return 0;
-  return qorcard::FillFileList(card, nCategory, nCapacity, pEntries, pdwIndex, pdwSize, pdwSeconds);
+  Sleep(card.hostility.blockListMs);
+  const int filled = qorcard::FillFileList(card, nCategory, nCapacity, pEntries, pdwIndex, pdwSize, pdwSeconds);
+  return qorcard::ClaimedCount(card.hostility, nCapacity, filled);
 }
 
 int WINAPI QOR_Get_File_Flag(QORHANDLE hContext, char* pszFlag, BYTE* pFlag1, BYTE* pFlag2, BYTE* pFlag3) {
@@ -392,7 +431,8 @@ int WINAPI QOR_Get_Config_Data(QORHANDLE hContext, BYTE* pData, DWORD dwCapacity
 }
 
 // Never writes more than the buffer's fixed size: a larger payload delivers
-// nothing. The length is 0 whenever no picture was delivered.
+// nothing. The length is 0 whenever no picture was delivered. The hostile
+// variant delivers a picture for any name and may report any length.
 int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD* pdwLength, BYTE* pBuffer) {
   CallScope call("QOR_Make_Picture_File", hContext, {Arg(pszName), Arg(pdwLength), Arg(pBuffer)}, pszName);
   MakeDelay();
@@ -401,7 +441,14 @@ int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD*
   qorcard::Card card;
   std::string folder;
   if (!IsOpen(hContext) || !LoadCard(&card, &folder)) return 0;
+  Sleep(card.hostility.blockMakeMs);
   const qorcard::Recording* rec = qorcard::FindRecordingByName(card, pszName);
+  if (rec == nullptr && kHostile) {
+    const std::vector<unsigned char>& jpeg = qorcard::BuiltinJpeg();
+    std::memcpy(pBuffer, jpeg.data(), jpeg.size());
+    *pdwLength = card.hostility.pictureLength ? card.hostility.pictureLengthValue : static_cast<DWORD>(jpeg.size());
+    return 1;
+  }
   if (rec == nullptr) return 0;
   std::vector<unsigned char> bytes;
   std::string payload = PayloadPath(folder, rec->name);
@@ -415,6 +462,7 @@ int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD*
 #else
   *pdwLength = static_cast<DWORD>(bytes.size());
 #endif
+  if (card.hostility.pictureLength) *pdwLength = card.hostility.pictureLengthValue;
   return 1;
 }
 

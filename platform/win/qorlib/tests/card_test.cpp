@@ -94,6 +94,102 @@ TEST(CardDescription, RejectsBadDiskLinesButKeepsTheRest) {
   EXPECT_EQ(card.recordings.size(), 1u);
 }
 
+TEST(HostileLines, AreReadOnlyWhenAskedFor) {
+  const char* text = "hostile counts 1 2 3 4\nhostile list-claim 5\nEvent A E\n";
+  Card plain = ParseCard(text);
+  EXPECT_EQ(plain.rejectedLines, 2);
+  EXPECT_FALSE(plain.hostility.counts);
+  EXPECT_FALSE(plain.hostility.claim);
+  Card hostile = ParseCard(text, true);
+  EXPECT_EQ(hostile.rejectedLines, 0);
+  EXPECT_TRUE(hostile.hostility.counts);
+  EXPECT_EQ(hostile.hostility.count[3], 4);
+  EXPECT_EQ(hostile.hostility.claimExtra, 5);
+  EXPECT_EQ(hostile.recordings.size(), 1u);
+}
+
+TEST(HostileLines, ReadEveryMisbehaviour) {
+  Card card = ParseCard(
+      "hostile counts 2147483647 -2147483648 0 -1\n"
+      "hostile list-claim -7\n"
+      "hostile picture-length 4294967295\n"
+      "hostile block check 1\nhostile block count 2\nhostile block list 3\nhostile block make 600000\n",
+      true);
+  EXPECT_EQ(card.rejectedLines, 0);
+  const qorcard::Hostility& h = card.hostility;
+  EXPECT_EQ(h.count[0], INT32_MAX);
+  EXPECT_EQ(h.count[1], INT32_MIN);
+  EXPECT_EQ(h.count[3], -1);
+  EXPECT_EQ(h.claimExtra, -7);
+  EXPECT_TRUE(h.pictureLength);
+  EXPECT_EQ(h.pictureLengthValue, 0xFFFFFFFFu);
+  EXPECT_EQ(h.blockCheckMs, 1u);
+  EXPECT_EQ(h.blockCountMs, 2u);
+  EXPECT_EQ(h.blockListMs, 3u);
+  EXPECT_EQ(h.blockMakeMs, 600000u);
+}
+
+TEST(HostileLines, RejectWhatDoesNotFitAndKeepTheRest) {
+  Card card = ParseCard(
+      "hostile counts 1 2 3\n"                 // one count missing
+      "hostile counts 1 2 3 2147483648\n"      // beyond 32-bit signed
+      "hostile list-claim\n"
+      "hostile picture-length -1\n"
+      "hostile block list 600001\n"
+      "hostile block open 10\n"
+      "hostile entry Event 4\n"                // odd number of hex digits
+      "hostile entry Event 4G\n"
+      "hostile entry Event " + std::string(82, '4') + "\n"  // 41 bytes
+      "hostile entry Eventful 41\n"
+      "hostile entry Event 41 1 2 3\n"
+      "hostile nonsense\n",
+      true);
+  EXPECT_EQ(card.rejectedLines, 12);
+  EXPECT_FALSE(card.hostility.counts);
+  EXPECT_FALSE(card.hostility.claim);
+  EXPECT_FALSE(card.hostility.pictureLength);
+  EXPECT_EQ(card.hostility.blockListMs, 0u);
+  EXPECT_TRUE(card.recordings.empty());
+}
+
+TEST(HostileLines, EntriesAreListedWithTheirBytesAsGiven) {
+  std::string full;  // 40 bytes of 'A', none of them a terminator
+  for (int i = 0; i < 40; ++i) full += "41";
+  Card card = ParseCard("hostile entry Event 2E2E5C7800000000000000000000000045 7 8\n"
+                        "Event E1 E 1 1\n"
+                        "hostile entry Event " + full + "\n",
+                        true);
+  ASSERT_EQ(card.recordings.size(), 3u);
+  EXPECT_EQ(card.recordings[0].name, "..\\x");
+  EXPECT_EQ(card.recordings[0].kind, 'E');
+  EXPECT_EQ(card.recordings[2].name, std::string(40, 'A'));
+  QorFileEntry entries[3];
+  DWORD size[3], seconds[3];
+  std::memset(entries, 0x5A, sizeof entries);
+  ASSERT_EQ(FillFileList(card, QorCategoryEvent, 3, entries, nullptr, size, seconds), 3);
+  EXPECT_EQ(std::memcmp(entries[0].szName, "..\\x\0", 5), 0);
+  EXPECT_EQ(entries[0].reserved[22], 0);
+  EXPECT_EQ(size[0], 7u);
+  EXPECT_EQ(seconds[0], 8u);
+  EXPECT_STREQ(entries[1].szName, "E1");
+  const unsigned char* last = reinterpret_cast<const unsigned char*>(&entries[2]);
+  EXPECT_EQ(std::count(last, last + sizeof(QorFileEntry), 'A'), 40);
+}
+
+TEST(HostileLines, ListClaimIsCapacityPlusTheExtraWithinThirtyTwoBits) {
+  qorcard::Hostility h;
+  EXPECT_EQ(qorcard::ClaimedCount(h, 10, 3), 3) << "no claim: what was filled";
+  h.claim = true;
+  h.claimExtra = 7;
+  EXPECT_EQ(qorcard::ClaimedCount(h, 10, 3), 17);
+  h.claimExtra = INT32_MAX;
+  EXPECT_EQ(qorcard::ClaimedCount(h, 10, 3), INT32_MAX);
+  h.claimExtra = INT32_MIN;
+  EXPECT_EQ(qorcard::ClaimedCount(h, -10, 0), INT32_MIN);
+  h.claimExtra = -1;
+  EXPECT_EQ(qorcard::ClaimedCount(h, 0, 0), -1);
+}
+
 class CardAnswers : public ::testing::Test {
  protected:
   Card card = ParseCard(

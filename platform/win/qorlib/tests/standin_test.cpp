@@ -44,8 +44,9 @@ class OutputFile {
 
 class StandIn : public ::testing::Test {
  protected:
+  virtual const char* Variant() const { return "standard"; }
   void SetUp() override {
-    std::string path = qortest::VariantFolder("standard") + "\\QORLib.dll";
+    std::string path = qortest::VariantFolder(Variant()) + "\\QORLib.dll";
     m_module.reset(LoadLibraryA(path.c_str()));
     ASSERT_NE(m_module, nullptr) << path << " error " << GetLastError();
     for (const QorEntryDef& e : g_QorEntries)
@@ -224,6 +225,71 @@ TEST_F(StandIn, MakeFileCallsWriteIntoTheExportFolder) {
   card.Remove();
   EXPECT_EQ(avi(ctx, without.c_str()), 0);
   EXPECT_FALSE(qortest::FileExists(missing.Path()));
+}
+
+class HostileStandIn : public StandIn {
+ protected:
+  const char* Variant() const override { return "hostile"; }
+};
+
+TEST_F(HostileStandIn, CountsListsAndPicturesAnswerAsTheHostileLinesSay) {
+  ASSERT_TRUE(card.Describe("Event E1 E 10 1\nEvent E2 E 20 2\nEvent E3 E 30 3\n"
+                            "hostile counts 2 2147483647 -1 0\nhostile list-claim 5\n"
+                            "hostile entry Photo 41414141414141414141414141414141 9 0\n"
+                            "hostile picture-length 4294967295\n"));
+  EXPECT_EQ(count(ctx, QorCategoryEvent), 2);
+  EXPECT_EQ(count(ctx, QorCategoryNormal), INT32_MAX);
+  EXPECT_EQ(count(ctx, QorCategoryPark), -1);
+  EXPECT_EQ(count(ctx, 4), 0);
+
+  QorFileEntry entries[3];
+  DWORD index[3], size[3], seconds[3];
+  std::memset(entries, 0x5A, sizeof entries);
+  EXPECT_EQ(list(ctx, QorCategoryEvent, 2, entries, index, size, seconds), 7) << "claims capacity + 5";
+  EXPECT_STREQ(entries[1].szName, "E2");
+  EXPECT_EQ(static_cast<unsigned char>(entries[2].szName[0]), 0x5A) << "writes no more than its capacity";
+  EXPECT_EQ(list(ctx, QorCategoryPhoto, 1, entries, index, size, seconds), 6);
+  EXPECT_EQ(std::string(entries[0].szName, 16), std::string(16, 'A'));
+  EXPECT_EQ(entries[0].cKind, 0);
+  EXPECT_EQ(size[0], 9u);
+
+  std::vector<BYTE> buffer(QOR_PICTURE_BUFFER_SIZE + 16, 0xCC);
+  DWORD length = 0;
+  EXPECT_EQ(picture(ctx, "ANY_NAME", &length, buffer.data()), 1);
+  EXPECT_EQ(length, 0xFFFFFFFFu);
+  EXPECT_EQ(buffer[0], 0xFF);
+  EXPECT_EQ(buffer[1], 0xD8);
+  EXPECT_EQ(buffer[QOR_PICTURE_BUFFER_SIZE], 0xCC) << "never past the buffer";
+}
+
+TEST_F(HostileStandIn, BlocksTheNamedEntry) {
+  ASSERT_TRUE(card.Describe("Event E1 E\nhostile block count 500\nhostile block list 400\n"));
+  QorFileEntry entries[1];
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(count(ctx, QorCategoryEvent), 1);
+  const DWORD afterCount = GetTickCount();
+  EXPECT_EQ(list(ctx, QorCategoryEvent, 1, entries, nullptr, nullptr, nullptr), 1);
+  const DWORD afterList = GetTickCount();
+  // The tick count moves in steps of some milliseconds.
+  EXPECT_GE(afterCount - start, 450u);
+  EXPECT_GE(afterList - afterCount, 350u);
+}
+
+TEST_F(HostileStandIn, MakeCallsWriteWhereverTheNamePoints) {
+  qortest::OutputFolderLock lock;
+  CreateDirectoryA(kOutputFolder, nullptr);
+  const std::string up = qortest::UniqueName("UP");
+  const std::string absolute = "C:\\" + qortest::UniqueName("AB");
+  ASSERT_TRUE(card.Describe("Event E1 E\n"));
+  EXPECT_EQ(avi(ctx, ("..\\" + up).c_str()), 1);
+  EXPECT_EQ(qor(ctx, absolute.c_str()), 1);
+  EXPECT_EQ(avi(ctx, "NOT_ON_CARD"), 1);
+  EXPECT_TRUE(qortest::FileExists("C:\\" + up + ".avi"));
+  EXPECT_TRUE(qortest::FileExists(absolute + ".qor"));
+  EXPECT_TRUE(qortest::FileExists(std::string(kOutputFolder) + "NOT_ON_CARD.avi"));
+  DeleteFileA(("C:\\" + up + ".avi").c_str());
+  DeleteFileA((absolute + ".qor").c_str());
+  DeleteFileA((std::string(kOutputFolder) + "NOT_ON_CARD.avi").c_str());
 }
 
 TEST_F(StandIn, RecordsTheLastCallForTests) {
