@@ -456,7 +456,7 @@ TEST(HostileLibraryNames, NamesWithoutTerminatorEndAtTheirEntry)
         w.TickAll(3);
         return true;
     });
-    w.Export(IDC_BTN_EVENT_AVI).Export(IDC_BTN_PHOTO_JPG).Then([&] {
+    w.Export(IDC_BTN_EVENT_AVI).Export(IDC_BTN_PHOTO_JPG).Export(IDC_BTN_EVENT_BACKUP).Then([&] {
         files = ScratchOutputFolder::Files();
         return true;
     });
@@ -568,9 +568,10 @@ std::vector<std::string> DriveRoot()
 }
 
 // Names that point outside the export folder or are no plain file name in
-// it are skipped: the library never gets them, so the hostile library,
-// which would write wherever they point, writes nothing outside the folder;
-// the safe names of the same jobs still export.
+// it are skipped by AVI, picture and raw backup jobs alike: the library never
+// gets them, so the hostile library, which would write wherever they point,
+// writes nothing outside the folder; the safe names of the same jobs still
+// export.
 TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExports)
 {
     const Names eventNames = {"..\\..\\Windows\\x", "C:\\hostile_ev", "\\hostile_root", "a/b", "hx\\..\\..\\hup",
@@ -583,7 +584,8 @@ TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExpor
         description += Entry("Photo", n, 'J');
     const std::vector<std::string> outside = {
         "C:\\Windows\\x.avi", "C:\\hostile_ev.avi", "C:\\hostile_root.avi", "C:\\hup.avi",
-        "C:\\Windows\\p",      "C:\\hostile_ph",     "C:\\hostile_ph.avi",
+        "C:\\Windows\\p",      "C:\\hostile_ph",     "C:\\hostile_ph.avi", "C:\\Windows\\x.qor",
+        "C:\\hostile_ev.qor", "C:\\hup.qor",
     };
     for (const std::string& path : outside)
         ::DeleteFileA(path.c_str());
@@ -603,7 +605,7 @@ TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExpor
         w.TickAll(3);
         return true;
     });
-    w.Export(IDC_BTN_EVENT_AVI).Export(IDC_BTN_PHOTO_JPG).Then([&] {
+    w.Export(IDC_BTN_EVENT_AVI).Export(IDC_BTN_PHOTO_JPG).Export(IDC_BTN_EVENT_BACKUP).Then([&] {
         files = ScratchOutputFolder::Files();
         return true;
     });
@@ -615,12 +617,13 @@ TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExpor
     // points: the one file of each job is the safe name's.
     EXPECT_EQ(lib.Calls("QOR_Make_Avi_File"), 1);
     EXPECT_EQ(lib.Calls("QOR_Make_Picture_File"), 1);
-    EXPECT_EQ(files, (std::vector<std::string>{"EV_SAFE.avi", "PH_SAFE.jpg"}));
+    EXPECT_EQ(lib.Calls("QOR_Make_Qor_File"), 1);
+    EXPECT_EQ(files, (std::vector<std::string>{"EV_SAFE.avi", "EV_SAFE.qor", "PH_SAFE.jpg"}));
     for (const std::string& path : outside)
         EXPECT_FALSE(qortest::FileExists(path)) << path;
     EXPECT_EQ(DriveRoot(), rootBefore);
     EXPECT_EQ(FolderEntries("C:\\Windows\\"), windowsBefore);
-    EXPECT_EQ(w.BoxTitles(), (std::vector<std::string>{"Saved", "Saved"}));
+    EXPECT_EQ(w.BoxTitles(), (std::vector<std::string>{"Saved", "Saved", "Saved"}));
 }
 
 // The list calls block: the window answers while the loader waits in the
