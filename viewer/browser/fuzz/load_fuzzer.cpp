@@ -6,14 +6,15 @@
 // Input, read in order (bytes past the end read as zero):
 //   bound    u8: the most recordings one load takes (small, so that counts
 //            past it are met often and cost nothing)
-//   stop     u8: 0 never, else the sink stops the load at its stop-th call
+//   stop     u8: 0 never, else the sink stops the load at its stop-th call;
+//            it also stops it at its 4096th row
 //   counts   4 x (u8 c: c < 0xE0 gives c - 16, else the next i32 as it is)
 //   per list call, in category order, when the loader makes it:
 //            u8 how: bits 0-1 0 fill the capacity, 1 (u8 d) return
 //            capacity - d, 2 (u8 d) claim capacity + 1 + d having filled it,
 //            3 (i32) return any number; bit 2 fill the whole capacity
-//            whatever is returned; bit 3 write only half of what is returned
-//            then per entry written: 40 entry bytes, u32 size, u32 seconds,
+//            whatever is returned; bit 3 write only half of that (at most
+//            512 entries are written per call); then per entry written: 40 entry bytes, u32 size, u32 seconds,
 //            u32 first-array element
 //   details  u8 row selector, i8 category, the rest as the 392-byte record
 #include <algorithm>
