@@ -149,11 +149,12 @@ int SteadyThreads()
     return last;
 }
 
-// Waits up to 3 s for threads that are ending; the count at the end.
+// Waits up to half a second for threads in their last steps; the count at
+// the end. Once the window object is gone none of its threads may run on.
 int ThreadsSettledTo(int atMost)
 {
     int now = ProcessThreads();
-    for (const DWORD start = ::GetTickCount(); now > atMost && ::GetTickCount() - start < 3000; ::Sleep(20))
+    for (const DWORD start = ::GetTickCount(); now > atMost && ::GetTickCount() - start < 500; ::Sleep(20))
         now = ProcessThreads();
     return now;
 }
@@ -530,9 +531,11 @@ protected:
     LoopStats m_stats;
 };
 
-// The load meets the close inside its list call (the list call blocks
-// 300 ms) or while its rows come in (400 recordings, no delay), closed each
-// of the four ways in turn.
+// The load meets the close inside its list call or while its rows come in
+// (400 recordings, no delay), closed each of the four ways in turn. The list
+// call blocks 1.5 s, longer than the card watch takes to stop, so that a
+// load that the window did not wait for would still be inside the library
+// when the window has gone.
 TEST_F(CloseDuringWork, WhileTheListsLoad)
 {
     const int kPerCategory = 100;
@@ -549,7 +552,7 @@ TEST_F(CloseDuringWork, WhileTheListsLoad)
         bool workAtClose = false;
         DWORD closedAt = 0;
         {
-            StandIn lib(inListCall ? "brief-list" : "standard");
+            StandIn lib(inListCall ? "slow-list" : "standard");
             ASSERT_TRUE(lib.Ready()) << round;
             const Watchdog::Armed armed(m_watchdog, round, &lib, kRoundBoundMs);
             CheckAtFirstPass();
