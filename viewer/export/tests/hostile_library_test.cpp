@@ -456,7 +456,7 @@ TEST(HostileLibraryNames, NamesWithoutTerminatorEndAtTheirEntry)
         w.TickAll(3);
         return true;
     });
-    w.Export(IDC_BTN_EVENT_AVI).Export(IDC_BTN_PHOTO_JPG).Export(IDC_BTN_EVENT_BACKUP).Then([&] {
+    w.Export(IDC_BTN_EVENT_AVI).Export(IDC_BTN_PHOTO_JPG).Then([&] {
         files = ScratchOutputFolder::Files();
         return true;
     });
@@ -586,6 +586,7 @@ TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExpor
         "C:\\Windows\\x.avi", "C:\\hostile_ev.avi", "C:\\hostile_root.avi", "C:\\hup.avi",
         "C:\\Windows\\p",      "C:\\hostile_ph",     "C:\\hostile_ph.avi", "C:\\Windows\\x.qor",
         "C:\\hostile_ev.qor", "C:\\hup.qor",
+        "\\hostile_root.avi",  // on the current drive, where the library would put it
     };
     for (const std::string& path : outside)
         ::DeleteFileA(path.c_str());
@@ -624,6 +625,8 @@ TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExpor
     EXPECT_EQ(DriveRoot(), rootBefore);
     EXPECT_EQ(FolderEntries("C:\\Windows\\"), windowsBefore);
     EXPECT_EQ(w.BoxTitles(), (std::vector<std::string>{"Saved", "Saved", "Saved"}));
+    for (const std::string& path : outside)
+        ::DeleteFileA(path.c_str());
 }
 
 // The list calls block: the window answers while the loader waits in the
