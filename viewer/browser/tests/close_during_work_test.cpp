@@ -643,8 +643,10 @@ TEST_F(CloseDuringWork, WhileTheCardWatchChecks)
                 dlg.m_pCardDevices = &m_drives;
                 if (when == CheckCase::CardArriving)
                 {
+                    // Between two checks, so that the next one finds the card
+                    // and lasts long enough to be met.
                     driver.Then([&] {
-                        if (dlg.m_hWnd == nullptr || !::IsWindowVisible(dlg.m_hWnd))
+                        if (dlg.m_hWnd == nullptr || !::IsWindowVisible(dlg.m_hWnd) || lib.Busy() > 0)
                             return false;
                         ::SetEnvironmentVariableA("QOR_CARD_DIR", card.Path().c_str());
                         return true;
