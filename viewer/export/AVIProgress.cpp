@@ -147,7 +147,9 @@ void AVIProgress::ExportFile(CString strName)
         return;
     }
 
-    std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[ExportPlan::kPictureBufferSize]);
+    // Zeroed, so a library that reports more bytes than it wrote cannot put
+    // leftover memory of this process into the file.
+    std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[ExportPlan::kPictureBufferSize]());
     if (!pBuffer)
         return;
     DWORD dwLength = 0;
