@@ -3,8 +3,8 @@
 // call or its rows come in, while the card watch is inside the device check,
 // and while an export's worker is inside a make call. Every round must end
 // within a bound, close the library's context after its last call and
-// release the library; after each loop the process has no more threads, and
-// no more handles than a small margin, than before it.
+// release the library; after each round the process has no more threads than
+// before the loop, and after each loop no more handles than a small margin.
 //
 // QOR_CLOSE_ROUNDS sets the number of rounds of every loop; by default the
 // loops fit in about five minutes under Wine, where hiding a window on a
