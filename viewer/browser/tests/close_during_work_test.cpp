@@ -34,6 +34,7 @@
 
 namespace {
 
+using qortest::StandIn;
 using exporttest::UiDriver;
 
 // A round that takes longer than this has hung.
@@ -158,50 +159,6 @@ int ThreadsSettledTo(int atMost)
         now = ProcessThreads();
     return now;
 }
-
-// One stand-in variant: the folder the window's binding loads it from, and
-// the module held by the test for its call records.
-class StandIn
-{
-public:
-    explicit StandIn(const char* variant) : m_folder(qortest::VariantFolder(variant))
-    {
-        ::SetDllDirectoryA(m_folder.c_str());
-        m_module = ::LoadLibraryA((m_folder + "\\QORLib.dll").c_str());
-        if (m_module == nullptr)
-            return;
-        m_calls = reinterpret_cast<QorTest_GetCallCount_Fn>(::GetProcAddress(m_module, "QorTest_GetCallCount"));
-        m_last = reinterpret_cast<QorTest_GetLastCall_Fn>(::GetProcAddress(m_module, "QorTest_GetLastCall"));
-        m_busy = reinterpret_cast<QorTest_GetBusyCount_Fn>(::GetProcAddress(m_module, "QorTest_GetBusyCount"));
-        m_reset = reinterpret_cast<QorTest_Reset_Fn>(::GetProcAddress(m_module, "QorTest_Reset"));
-        if (m_reset != nullptr)
-            m_reset();
-    }
-    ~StandIn()
-    {
-        if (m_module != nullptr)
-            ::FreeLibrary(m_module);
-    }
-    StandIn(const StandIn&) = delete;
-    StandIn& operator=(const StandIn&) = delete;
-
-    bool Ready() const { return m_calls && m_last && m_busy && m_reset; }
-    LONG Calls(const char* entry) const { return m_calls(entry); }
-    LONG Busy() const { return m_busy(); }
-    std::string LastEntry() const
-    {
-        QorTestCall call = {};
-        return m_last(&call) ? call.szEntry : "";
-    }
-
-private:
-    std::string m_folder;
-    HMODULE m_module = nullptr;
-    QorTest_GetCallCount_Fn m_calls = nullptr;
-    QorTest_GetLastCall_Fn m_last = nullptr;
-    QorTest_GetBusyCount_Fn m_busy = nullptr;
-    QorTest_Reset_Fn m_reset = nullptr;
-};
 
 // Ends the process with a message when a round outlives its bound: a hang
 // fails the test at once instead of blocking it until the runner gives up.

@@ -20,6 +20,7 @@
 
 namespace {
 
+using qortest::StandIn;
 using qorui::ModalDriver;
 
 const char kVideoInitial[] = "file: 0000, size: 0.00G, time 00:00";
@@ -31,54 +32,6 @@ const int kLists[4] = {IDC_LIST_EVENT, IDC_LIST_NORMAL, IDC_LIST_PARK, IDC_LIST_
 const int kSummaries[4] = {IDC_TXT_EVENT_SUM, IDC_TXT_NORMAL_SUM, IDC_TXT_PARK_SUM, IDC_TXT_PHOTO_SUM};
 const int kCheckAll[4] = {IDC_BTN_CHECKALL_EVENT, IDC_BTN_CHECKALL_NORMAL, IDC_BTN_CHECKALL_PARK,
                           IDC_BTN_CHECKALL_PHOTO};
-
-// One stand-in variant, bound for the window through the system's search and
-// held by the test for its call records.
-class StandIn
-{
-public:
-    explicit StandIn(const char* variant) : m_folder(qortest::VariantFolder(variant))
-    {
-        ::SetDllDirectoryA(m_folder.c_str());
-        m_module = ::LoadLibraryA((m_folder + "\\QORLib.dll").c_str());
-        if (m_module != nullptr)
-        {
-            m_calls = reinterpret_cast<QorTest_GetCallCount_Fn>(::GetProcAddress(m_module, "QorTest_GetCallCount"));
-            m_last = reinterpret_cast<QorTest_GetLastCall_Fn>(::GetProcAddress(m_module, "QorTest_GetLastCall"));
-            m_busy = reinterpret_cast<QorTest_GetBusyCount_Fn>(::GetProcAddress(m_module, "QorTest_GetBusyCount"));
-            m_reset = reinterpret_cast<QorTest_Reset_Fn>(::GetProcAddress(m_module, "QorTest_Reset"));
-        }
-        if (m_reset != nullptr)
-            m_reset();
-    }
-    ~StandIn()
-    {
-        if (m_module != nullptr)
-            ::FreeLibrary(m_module);
-    }
-    StandIn(const StandIn&) = delete;
-    StandIn& operator=(const StandIn&) = delete;
-
-    bool Ready() const { return m_calls && m_last && m_busy && m_reset; }
-    LONG Calls(const char* entry) const { return m_calls(entry); }
-    // Loads started: each asks for the file flag once.
-    LONG Loads() const { return m_calls("QOR_Get_File_Flag"); }
-    LONG Busy() const { return m_busy(); }
-    QorTestCall Last() const
-    {
-        QorTestCall call = {};
-        m_last(&call);
-        return call;
-    }
-
-private:
-    std::string m_folder;
-    HMODULE m_module = nullptr;
-    QorTest_GetCallCount_Fn m_calls = nullptr;
-    QorTest_GetLastCall_Fn m_last = nullptr;
-    QorTest_GetBusyCount_Fn m_busy = nullptr;
-    QorTest_Reset_Fn m_reset = nullptr;
-};
 
 // Drives in place of the system's: a fixed disk 0 under D and the card's
 // removable disk under F.

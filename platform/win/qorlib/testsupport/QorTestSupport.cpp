@@ -113,4 +113,28 @@ OutputFolderLock::~OutputFolderLock() {
   CloseHandle(m_mutex);
 }
 
+StandIn::StandIn(const char* variant) : m_folder(VariantFolder(variant)) {
+  ::SetDllDirectoryA(m_folder.c_str());
+  m_module = ::LoadLibraryA((m_folder + "\\QORLib.dll").c_str());
+  if (m_module == nullptr) return;
+  m_calls = reinterpret_cast<QorTest_GetCallCount_Fn>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(m_module, "QorTest_GetCallCount")));
+  m_last = reinterpret_cast<QorTest_GetLastCall_Fn>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(m_module, "QorTest_GetLastCall")));
+  m_busy = reinterpret_cast<QorTest_GetBusyCount_Fn>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(m_module, "QorTest_GetBusyCount")));
+  m_reset = reinterpret_cast<QorTest_Reset_Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(m_module, "QorTest_Reset")));
+  if (m_reset != nullptr) m_reset();
+}
+
+StandIn::~StandIn() {
+  if (m_module != nullptr) ::FreeLibrary(m_module);
+}
+
+QorTestCall StandIn::Last() const {
+  QorTestCall call = {};
+  if (m_last != nullptr) m_last(&call);
+  return call;
+}
+
 }  // namespace qortest

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "QorLibTest.h"
+
 #include <string>
 #include <vector>
 
@@ -78,6 +80,33 @@ class OutputFolderLock {
 
  private:
   HANDLE m_mutex;
+};
+
+// One stand-in variant, bound for the window through the system's search
+// (its folder becomes the DLL directory) and held by the test for its call
+// records, which start afresh.
+class StandIn {
+ public:
+  explicit StandIn(const char* variant);
+  ~StandIn();
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+
+  bool Ready() const { return m_calls && m_last && m_busy && m_reset; }
+  LONG Calls(const char* entry) const { return m_calls(entry); }
+  // Loads started: each asks for the file flag once.
+  LONG Loads() const { return m_calls("QOR_Get_File_Flag"); }
+  LONG Busy() const { return m_busy(); }
+  QorTestCall Last() const;
+  std::string LastEntry() const { return Last().szEntry; }
+
+ private:
+  std::string m_folder;
+  HMODULE m_module = nullptr;
+  QorTest_GetCallCount_Fn m_calls = nullptr;
+  QorTest_GetLastCall_Fn m_last = nullptr;
+  QorTest_GetBusyCount_Fn m_busy = nullptr;
+  QorTest_Reset_Fn m_reset = nullptr;
 };
 
 }  // namespace qortest
