@@ -12,10 +12,23 @@ scripts/setup.sh || exit 1
 # A Windows configuration's tests share one Wine prefix: one long-lived
 # program keeps its server and services up, so each test program does not
 # start them again (minutes each under qemu-i386).
+# Tests start once it says all is up (minutes under qemu-i386 from cold).
 start_keepalive() {
-  cmake/wine-run "$1" "build/$1/platform/win/smoke/wine_keepalive.exe" 5400 >/dev/null 2>&1 &
+  local ready
+  ready=$(mktemp -u /tmp/qor-keepalive.XXXXXX)
+  cmake/wine-run "$1" "build/$1/platform/win/smoke/wine_keepalive.exe" 5400 "Z:${ready//\//\\}" >/dev/null 2>&1 &
   keepalive=$!
-  sleep 5
+  local waited=0
+  while [[ ! -e $ready ]] && kill -0 "$keepalive" 2>/dev/null && ((waited < 900)); do
+    sleep 1
+    ((waited++))
+  done
+  if [[ -e $ready ]]; then
+    rm -f "$ready"
+    echo "Wine prefix $1 up after ${waited} s"
+  else
+    echo "Wine prefix $1 not up after ${waited} s; tests start anyway"
+  fi
 }
 stop_keepalive() {
   if [[ -n $keepalive ]]; then
