@@ -1,10 +1,10 @@
 # Google Benchmark as benchmark::benchmark: Debian's Linux build on the host,
-# and on the mingw configurations a build from Debian's sources (fetched by
+# and on the mingw and ARM configurations a build from Debian's sources (fetched by
 # scripts/setup.sh) with the configuration's own compiler.
 if(TARGET benchmark::benchmark)
   return()
 endif()
-if(WIN32)
+if(WIN32 OR CMAKE_CROSSCOMPILING)
   set(QOR_BENCHMARK_SOURCE_DIR "/var/cache/qor-src/benchmark" CACHE PATH "Google Benchmark source tree")
   if(NOT EXISTS "${QOR_BENCHMARK_SOURCE_DIR}/CMakeLists.txt")
     message(FATAL_ERROR "Google Benchmark sources not found at ${QOR_BENCHMARK_SOURCE_DIR}; run scripts/setup.sh")

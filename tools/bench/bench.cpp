@@ -1,8 +1,10 @@
 // wm_bench: the watermark blending kernel against libyuv's plane blend and a
 // plain per-row copy of the same bytes, plus the whole per-frame entry.
 #include <benchmark/benchmark.h>
+#if WM_BENCH_HAS_LIBYUV
 #include <libyuv/cpu_id.h>
 #include <libyuv/planar_functions.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "water_mark.h"
 
 namespace {
@@ -23,128 +26,52 @@ constexpr int kFrameHeight = 1080;
 constexpr int kGlyphs = 23;
 constexpr int kGlyphWidth = 32;
 constexpr int kGlyphHeight = 48;
-constexpr int kRunWidth = kGlyphs * kGlyphWidth;  // 736
-constexpr int kRunX = 64;
-constexpr int kRunY = 64;
-constexpr int64_t kRunBytes = int64_t{kRunWidth} * kGlyphHeight + int64_t{kRunWidth} * (kGlyphHeight / 2);
 
-// Deterministic pseudo-random bytes.
-class Lcg {
- public:
-  explicit Lcg(uint32_t seed) : state_(seed) {}
-  uint8_t next() {
-    state_ = state_ * 1664525u + 1013904223u;
-    return static_cast<uint8_t>(state_ >> 24);
-  }
+using wmbench::Frame;
+using wmbench::Run;
 
- private:
-  uint32_t state_;
-};
-
-// Alpha as text pictures have it: mostly clear, a solid part and soft edges.
-uint8_t text_like_alpha(Lcg& rng) {
-  const uint8_t r = rng.next();
-  if (r < 150) return 0;
-  if (r < 215) return 255;
-  return rng.next();
-}
-
-struct Frame {
-  std::vector<uint8_t> y = std::vector<uint8_t>(size_t{kFrameWidth} * kFrameHeight);
-  std::vector<uint8_t> uv = std::vector<uint8_t>(size_t{kFrameWidth} * (kFrameHeight / 2));
-  Frame() {
-    Lcg rng(7);
-    for (auto& b : y) b = rng.next();
-    for (auto& b : uv) b = rng.next();
-  }
-};
-
-// One run of 23 glyphs, both as the library's pictures and as contiguous
-// 736-byte-wide planes for libyuv and the copy.
-struct Run {
-  std::vector<uint8_t> storage;  // planes of all pictures
-  wm_pictures pictures{};
-  wm_layout layout{};
-  std::vector<uint8_t> luma = std::vector<uint8_t>(size_t{kRunWidth} * kGlyphHeight);
-  std::vector<uint8_t> alpha = std::vector<uint8_t>(size_t{kRunWidth} * kGlyphHeight);
-  std::vector<uint8_t> chroma = std::vector<uint8_t>(size_t{kRunWidth} * (kGlyphHeight / 2));
-  std::vector<uint8_t> chroma_alpha = std::vector<uint8_t>(size_t{kRunWidth} * (kGlyphHeight / 2));
-
-  Run() {
-    constexpr size_t plane = size_t{kGlyphWidth} * kGlyphHeight;
-    constexpr size_t per_picture = 2 * plane + size_t{kGlyphWidth} * (kGlyphHeight / 2);
-    storage.resize(per_picture * kGlyphs);
-    Lcg rng(42);
-    pictures.picture_number = kGlyphs;
-    for (int g = 0; g < kGlyphs; ++g) {
-      wm_picture& p = pictures.picture[g];
-      p.index = g;
-      p.width = kGlyphWidth;
-      p.height = kGlyphHeight;
-      p.luma = storage.data() + per_picture * g;
-      p.alpha = p.luma + plane;
-      p.chroma = p.alpha + plane;
-      for (int r = 0; r < kGlyphHeight; ++r) {
-        for (int c = 0; c < kGlyphWidth; ++c) {
-          const size_t at = size_t{kRunWidth} * r + g * kGlyphWidth + c;
-          p.alpha[r * kGlyphWidth + c] = alpha[at] = text_like_alpha(rng);
-          p.luma[r * kGlyphWidth + c] = luma[at] = rng.next() < 128 ? 235 : 16;
-          if (r % 2 == 0) {
-            const size_t chroma_at = size_t{kRunWidth} * (r / 2) + g * kGlyphWidth + c;
-            p.chroma[(r / 2) * kGlyphWidth + c] = chroma[chroma_at] = 128;
-            chroma_alpha[chroma_at] = alpha[at];
-          }
-        }
-      }
-      layout.index[g] = g;
-    }
-    layout.x = kRunX;
-    layout.y = kRunY;
-    layout.count = kGlyphs;
-  }
-};
+Frame make_frame() { return Frame(kFrameWidth, kFrameHeight); }
+Run make_run() { return Run::synthetic(kGlyphs, kGlyphWidth, kGlyphHeight); }
 
 void BM_watermark_blending(benchmark::State& state) {
-  Frame frame;
-  Run run;
-  wm_bg bg{kFrameWidth, kFrameHeight, frame.y.data(), frame.uv.data()};
+  Frame frame = make_frame();
+  Run run = make_run();
+  wm_bg bg = frame.bg();
   for (auto _ : state) {
     benchmark::DoNotOptimize(watermark_blending(&bg, &run.pictures, &run.layout));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * kRunBytes);
+  state.SetBytesProcessed(state.iterations() * run.bytes());
 }
 BENCHMARK(BM_watermark_blending);
 
+#if WM_BENCH_HAS_LIBYUV
 void BM_libyuv_BlendPlane(benchmark::State& state) {
-  Frame frame;
-  Run run;
-  uint8_t* y = frame.y.data() + size_t{kFrameWidth} * kRunY + kRunX;
-  uint8_t* uv = frame.uv.data() + size_t{kFrameWidth} * (kRunY / 2) + kRunX;
+  Frame frame = make_frame();
+  Run run = make_run();
+  const int stride = frame.width;
+  uint8_t* y = frame.y.data() + size_t(stride) * run.y + run.x;
+  uint8_t* uv = frame.uv.data() + size_t(stride) * (run.y / 2) + run.x;
   for (auto _ : state) {
-    libyuv::BlendPlane(run.luma.data(), kRunWidth, y, kFrameWidth, run.alpha.data(), kRunWidth, y, kFrameWidth,
-                       kRunWidth, kGlyphHeight);
-    libyuv::BlendPlane(run.chroma.data(), kRunWidth, uv, kFrameWidth, run.chroma_alpha.data(), kRunWidth, uv,
-                       kFrameWidth, kRunWidth, kGlyphHeight / 2);
+    libyuv::BlendPlane(run.luma.data(), run.width, y, stride, run.alpha.data(), run.width, y, stride,
+                       run.width, run.height);
+    libyuv::BlendPlane(run.chroma.data(), run.width, uv, stride, run.chroma_alpha.data(), run.width,
+                       uv, stride, run.width, run.chroma_rows());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * kRunBytes);
+  state.SetBytesProcessed(state.iterations() * run.bytes());
 }
 BENCHMARK(BM_libyuv_BlendPlane);
+#endif
 
 void BM_memcpy_rows(benchmark::State& state) {
-  Frame frame;
-  Run run;
-  uint8_t* y = frame.y.data() + size_t{kFrameWidth} * kRunY + kRunX;
-  uint8_t* uv = frame.uv.data() + size_t{kFrameWidth} * (kRunY / 2) + kRunX;
+  Frame frame = make_frame();
+  Run run = make_run();
   for (auto _ : state) {
-    for (int r = 0; r < kGlyphHeight; ++r)
-      std::memcpy(y + size_t{kFrameWidth} * r, run.luma.data() + size_t{kRunWidth} * r, kRunWidth);
-    for (int r = 0; r < kGlyphHeight / 2; ++r)
-      std::memcpy(uv + size_t{kFrameWidth} * r, run.chroma.data() + size_t{kRunWidth} * r, kRunWidth);
+    wmbench::memcpy_rows(frame, run);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * kRunBytes);
+  state.SetBytesProcessed(state.iterations() * run.bytes());
 }
 BENCHMARK(BM_memcpy_rows);
 
@@ -170,7 +97,7 @@ void BM_doWaterMarkMultiple(benchmark::State& state) {
     state.SkipWithError("configuration refused");
     return;
   }
-  Frame frame;
+  Frame frame = make_frame();
   wm_frame record{};
   record.y_plane = frame.y.data();
   record.uv_plane = frame.uv.data();
@@ -212,9 +139,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const double yuv = get("BM_libyuv_BlendPlane");
     const double copy = get("BM_memcpy_rows");
     if (ours <= 0) return;
-    std::printf("\nrun of %d glyphs %dx%d on %dx%d (libyuv AVX2: %s), CPU time%s\n", kGlyphs,
-                kGlyphWidth, kGlyphHeight, kFrameWidth, kFrameHeight,
-                libyuv::TestCpuFlag(libyuv::kCpuHasAVX2) ? "yes" : "no",
+#if WM_BENCH_HAS_LIBYUV
+    const char* simd = libyuv::TestCpuFlag(libyuv::kCpuHasAVX2)   ? "AVX2"
+                       : libyuv::TestCpuFlag(libyuv::kCpuHasNEON) ? "NEON"
+                                                                  : "none";
+#else
+    const char* simd = "not built";
+#endif
+    std::printf("\nrun of %d glyphs %dx%d on %dx%d (libyuv SIMD: %s), CPU time%s\n", kGlyphs,
+                kGlyphWidth, kGlyphHeight, kFrameWidth, kFrameHeight, simd,
                 medians_.empty() ? "" : ", medians of the repetitions");
     std::printf("  watermark_blending                    = %.0f ns\n", ours * 1e9);
     if (yuv > 0) std::printf("  watermark_blending / libyuv BlendPlane = %.2f\n", ours / yuv);

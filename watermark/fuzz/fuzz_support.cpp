@@ -1,7 +1,8 @@
 #include "fuzz_support.h"
 
+#include "wm_log_hook.h"
+
 #include <android/log.h>
-#include <android/log_capture.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,7 +138,10 @@ static void check_report(int prio, const char* tag, const char* message, void*) 
                 std::strcmp(message, "invalid water mark display buffer!") == 0);
 }
 
-void capture_reports() { android_log_set_sink(&check_report, nullptr); }
+void capture_reports() {
+  // Kept for the whole run: every report of every input is checked.
+  static wmtest::LogHook hook(&check_report, nullptr);
+}
 
 static int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : (v - 1) / 2; }
 

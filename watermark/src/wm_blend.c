@@ -1,16 +1,26 @@
 /* The blending operations: one glyph, the brightness test, and runs of
  * glyphs. The exported operations check their arguments; draw_glyphs clips
  * every glyph to the frame and hands its luma, inverted luma and chroma rows
- * to one row kernel, blend_span. */
+ * to one row kernel, blend_rows: NEON code on ARM, elsewhere portable code
+ * that the compiler vectorises. */
 
 #include "wm_internal.h"
 
 #include <limits.h>
 #include <string.h>
 
+#if defined(__ARM_NEON) && !defined(WM_NO_NEON)
+#include <arm_neon.h>
+#define WM_NEON 1
+#else
+#define WM_NEON 0
+#endif
+
 /* On x86-64 draw_glyphs gets an AVX2 clone beside the SSE2 one, chosen once
- * per call; the kernel is inlined into both. */
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(WM_NO_CLONES)
+ * per call; the kernel is inlined into both. clang does not take
+ * target_clones together with noinline, so its builds keep the baseline. */
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__) && \
+    !defined(WM_NO_CLONES)
 #define WM_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define WM_CLONES
@@ -18,6 +28,184 @@
 
 #define WM_INLINE static inline __attribute__((always_inline))
 
+/* One byte by the blend rule, G already inverted where that applies. */
+WM_INLINE uint8_t blend_byte(uint8_t f, int g, uint8_t a) {
+  return (uint8_t)((a * g + f * (256 - a)) >> 8);
+}
+
+#if WM_NEON
+
+/* Eight pixels, into 16-bit lanes whose high bytes are the results: the
+ * rule's sum A*G + F*(256 - A) is F*256 + A*G - A*F, which lies within
+ * 0..65535, so widening byte multiply-accumulates give it exactly even where
+ * a partial sum wraps. Inverted, A*(256 - G) + F*(256 - A) is
+ * (F + A)*256 - A*G - A*F, within the same range. */
+WM_INLINE uint16x8_t neon_sum8(uint8x8_t f, uint8x8_t g, uint8x8_t a, int invert) {
+  uint16x8_t t;
+  if (invert) {
+    t = vshlq_n_u16(vaddl_u8(f, a), 8);
+    t = vmlsl_u8(t, a, g);
+  } else {
+    t = vshll_n_u8(f, 8);
+    t = vmlal_u8(t, a, g);
+  }
+  return vmlsl_u8(t, a, f);
+}
+
+WM_INLINE uint8x8_t neon_blend8(uint8x8_t f, uint8x8_t g, uint8x8_t a, int invert) {
+  return vshrn_n_u16(neon_sum8(f, g, a, invert), 8);
+}
+
+/* Sixteen pixels: one unzip gathers the sixteen high bytes, where two
+ * narrowing shifts and a combine would take three instructions. */
+WM_INLINE uint8x16_t neon_blend16(uint8x16_t f, uint8x16_t g, uint8x16_t a, int invert) {
+  uint16x8_t lo = neon_sum8(vget_low_u8(f), vget_low_u8(g), vget_low_u8(a), invert);
+  uint16x8_t hi = neon_sum8(vget_high_u8(f), vget_high_u8(g), vget_high_u8(a), invert);
+  return vuzpq_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi)).val[1];
+}
+
+/* A column segment of every row (rows > 0): a block of w0 bytes (8 or 16) at
+ * column 0 and, when w1 is not 0, one of w1 bytes at column off1 that may
+ * overlap the first. Both blocks' frame bytes are loaded before either is
+ * stored, so an overlapped byte is blended once, from its original value,
+ * and stored twice with the same result; that is what lets any width of 8
+ * or more run in whole vectors without a scalar tail. w0, w1 and invert are
+ * constants at every call, so each use is its own straight loop; each block
+ * walks its own pointers so that every load and store moves its pointer on
+ * by itself, leaving the loop with no other arithmetic than its count. */
+WM_INLINE void neon_segment(uint8_t* d0, size_t dst_stride, const uint8_t* s0, size_t src_stride,
+                            const uint8_t* a0, size_t alpha_stride, size_t rows, size_t w0,
+                            size_t off1, size_t w1, int invert) {
+  uint8_t* d1 = d0 + off1;
+  const uint8_t* s1 = s0 + off1;
+  const uint8_t* a1 = a0 + off1;
+  do {
+    if (w0 == 16 && w1 == 16) {
+      uint8x16_t f0 = vld1q_u8(d0), f1 = vld1q_u8(d1);
+      uint8x16_t b0 = neon_blend16(f0, vld1q_u8(s0), vld1q_u8(a0), invert);
+      uint8x16_t b1 = neon_blend16(f1, vld1q_u8(s1), vld1q_u8(a1), invert);
+      vst1q_u8(d0, b0);
+      vst1q_u8(d1, b1);
+    } else if (w0 == 16 && w1 == 8) {
+      uint8x16_t f0 = vld1q_u8(d0);
+      uint8x8_t f1 = vld1_u8(d1);
+      uint8x16_t b0 = neon_blend16(f0, vld1q_u8(s0), vld1q_u8(a0), invert);
+      uint8x8_t b1 = neon_blend8(f1, vld1_u8(s1), vld1_u8(a1), invert);
+      vst1q_u8(d0, b0);
+      vst1_u8(d1, b1);
+    } else if (w0 == 16) {
+      vst1q_u8(d0, neon_blend16(vld1q_u8(d0), vld1q_u8(s0), vld1q_u8(a0), invert));
+    } else if (w1 == 8) {
+      uint8x8_t f0 = vld1_u8(d0), f1 = vld1_u8(d1);
+      uint8x8_t b0 = neon_blend8(f0, vld1_u8(s0), vld1_u8(a0), invert);
+      uint8x8_t b1 = neon_blend8(f1, vld1_u8(s1), vld1_u8(a1), invert);
+      vst1_u8(d0, b0);
+      vst1_u8(d1, b1);
+    } else {
+      vst1_u8(d0, neon_blend8(vld1_u8(d0), vld1_u8(s0), vld1_u8(a0), invert));
+    }
+    d0 += dst_stride;
+    s0 += src_stride;
+    a0 += alpha_stride;
+    if (w1) {
+      d1 += dst_stride;
+      s1 += src_stride;
+      a1 += alpha_stride;
+    }
+  } while (--rows);
+}
+
+/* The n columns (1 to 7) of every row one byte at a time: only glyphs
+ * narrower than 8 columns, or clipped to fewer, come here. */
+WM_INLINE void narrow_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
+                           const uint8_t* alpha, size_t alpha_stride, size_t n, size_t rows,
+                           int invert) {
+  for (size_t r = 0; r < rows; r++) {
+    for (size_t j = 0; j < n; j++) {
+      dst[j] = blend_byte(dst[j], invert ? 256 - src[j] : src[j], alpha[j]);
+    }
+    dst += dst_stride;
+    src += src_stride;
+    alpha += alpha_stride;
+  }
+}
+
+/* The row kernel on NEON: n columns of a number of rows, in segments of at
+ * most 32 columns, each 8 columns or wider so that it runs in whole vectors.
+ * Glyph rows are a few tens of bytes, so a segment runs down all rows
+ * before the next one starts: the loop per row is then only the vectors. */
+WM_INLINE void blend_rows_with(uint8_t* dst, size_t dst_stride, const uint8_t* src,
+                               size_t src_stride, const uint8_t* alpha, size_t alpha_stride,
+                               size_t n, size_t rows, int invert) {
+  if (rows == 0) return;
+#define WM_SEGMENT(at, w0, off1, w1)                                                   \
+  neon_segment(dst + (at), dst_stride, src + (at), src_stride, alpha + (at), alpha_stride, \
+               rows, w0, off1, w1, invert)
+  if (n < 8) {
+    narrow_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, n, rows, invert);
+    return;
+  }
+  size_t j = 0;
+  /* The second block of a whole segment starts 16 columns on; hidden from
+   * the optimiser, which would otherwise fold the two blocks' pointers into
+   * one and spend three more instructions per row moving it. */
+  size_t half = 16;
+  __asm__("" : "+r"(half));
+  /* Whole 32-column segments while what follows is still 8 or more wide;
+   * otherwise 16 columns, leaving a last segment of 8 to 32 (never less). */
+  while (n - j > 32) {
+    if (n - j - 32 >= 8) {
+      WM_SEGMENT(j, 16, half, 16);
+      j += 32;
+    } else {
+      WM_SEGMENT(j, 16, 0, 0);
+      j += 16;
+    }
+  }
+  size_t s = n - j;
+  if (s > 24) {
+    WM_SEGMENT(j, 16, s - 16, 16);
+  } else if (s > 16) {
+    WM_SEGMENT(j, 16, s - 8, 8);
+  } else if (s == 16) {
+    WM_SEGMENT(j, 16, 0, 0);
+  } else if (s > 8) {
+    WM_SEGMENT(j, 8, s - 8, 8);
+  } else {
+    WM_SEGMENT(j, 8, 0, 0);
+  }
+#undef WM_SEGMENT
+}
+
+/* One copy for plain and one for inverted glyph bytes, shared by every call
+ * of draw_glyphs: inlined per use, the segments would repeat the kernel for
+ * luma, inverted luma and chroma for no gain. */
+__attribute__((noinline)) static void blend_rows_plain(uint8_t* dst, size_t dst_stride,
+                                                       const uint8_t* src, size_t src_stride,
+                                                       const uint8_t* alpha, size_t alpha_stride,
+                                                       size_t n, size_t rows) {
+  blend_rows_with(dst, dst_stride, src, src_stride, alpha, alpha_stride, n, rows, 0);
+}
+
+__attribute__((noinline)) static void blend_rows_inverted(uint8_t* dst, size_t dst_stride,
+                                                          const uint8_t* src, size_t src_stride,
+                                                          const uint8_t* alpha,
+                                                          size_t alpha_stride, size_t n,
+                                                          size_t rows) {
+  blend_rows_with(dst, dst_stride, src, src_stride, alpha, alpha_stride, n, rows, 1);
+}
+
+WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
+                          const uint8_t* alpha, size_t alpha_stride, size_t n, size_t rows,
+                          int invert) {
+  if (invert) {
+    blend_rows_inverted(dst, dst_stride, src, src_stride, alpha, alpha_stride, n, rows);
+  } else {
+    blend_rows_plain(dst, dst_stride, src, src_stride, alpha, alpha_stride, n, rows);
+  }
+}
+
+#else
 /* Blends the two pixels held in a 16-bit word, one in each byte, under the
  * alphas held the same way: each byte becomes (A*G + F*(256 - A)) >> 8, with
  * G the glyph byte or, when invert is set, 256 - G. That sum equals
@@ -109,6 +297,8 @@ WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, s
                 invert);
   }
 }
+
+#endif
 
 static int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
 static int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }

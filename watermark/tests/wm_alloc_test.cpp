@@ -5,13 +5,13 @@
 // still goes through the sanitizer's allocator.
 
 #include <android/log.h>
-#include <android/log_capture.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "wm_test_support.h"
@@ -154,11 +154,11 @@ class Allocations : public ::testing::Test {
  protected:
   void SetUp() override {
     g_reports = Reports();
-    android_log_set_sink(&store_report, nullptr);
+    hook_.emplace(&store_report, nullptr);
   }
   void TearDown() override {
     disarm();
-    android_log_set_sink(nullptr, nullptr);
+    hook_.reset();
   }
   static void arm(long fail_at = 0) {
     g_tracker.allocations = 0;
@@ -166,6 +166,7 @@ class Allocations : public ::testing::Test {
     g_tracker.armed = true;
   }
   static void disarm() { g_tracker.armed = false; }
+  std::optional<LogHook> hook_;
 };
 
 TEST_F(Allocations, TheWrappersSeeTheLibrarysAllocations) {

@@ -1,7 +1,6 @@
 #include "wm_test_support.h"
 
 #include <android/log.h>
-#include <android/log_capture.h>
 
 #include <cstdio>
 #include <cstring>
@@ -63,8 +62,8 @@ void write_glyph_set(int32_t height, int32_t count) {
   for (int32_t n = count; n <= WM_PICTURE_COUNT; n++) remove_file(fixture_path(height, n));
 }
 
-LogCapture::LogCapture() { android_log_set_sink(&LogCapture::sink, this); }
-LogCapture::~LogCapture() { android_log_set_sink(nullptr, nullptr); }
+LogCapture::LogCapture() = default;
+LogCapture::~LogCapture() = default;
 
 void LogCapture::sink(int prio, const char* tag, const char* message, void* context) {
   static_cast<LogCapture*>(context)->reports_.push_back(Report{prio, tag, message});

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "wm_log_hook.h"
+
 #include "water_mark.h"
 
 namespace wmtest {
@@ -71,6 +73,7 @@ class LogCapture {
  private:
   static void sink(int prio, const char* tag, const char* message, void* context);
   std::vector<Report> reports_;
+  LogHook hook_{&LogCapture::sink, this};
 };
 
 // ---- guarded buffers ----

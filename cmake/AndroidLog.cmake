@@ -1,0 +1,40 @@
+# The Android log library as the target android_log. An NDK build links the
+# platform's own liblog. Every other Linux build links Debian's build of the
+# same library (android-liblog-dev; for armhf through multiarch): its
+# <android/log.h> sits under /usr/include/android, the library under
+# /usr/lib/<triplet>/android, and on Linux it writes to standard error.
+if(TARGET android_log)
+  return()
+endif()
+if(ANDROID)
+  find_library(ANDROID_LOG_LIBRARY log REQUIRED)
+  add_library(android_log INTERFACE)
+  target_link_libraries(android_log INTERFACE ${ANDROID_LOG_LIBRARY})
+  return()
+endif()
+
+set(_qor_triplet "${CMAKE_LIBRARY_ARCHITECTURE}")
+if(NOT _qor_triplet)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine
+    OUTPUT_VARIABLE _qor_triplet OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+# The cross configurations search only their own root; the multiarch
+# folders are outside it.
+find_path(ANDROID_LOG_INCLUDE_DIR android/log.h
+  PATHS /usr/include/android NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_library(ANDROID_LOG_LIBRARY log
+  PATHS /usr/lib/${_qor_triplet}/android NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT ANDROID_LOG_INCLUDE_DIR OR NOT ANDROID_LOG_LIBRARY)
+  message(FATAL_ERROR "Android log library for ${_qor_triplet} not found "
+    "(Debian's android-liblog-dev:<arch>); run scripts/setup.sh")
+endif()
+add_library(android_log SHARED IMPORTED GLOBAL)
+set_target_properties(android_log PROPERTIES
+  IMPORTED_LOCATION "${ANDROID_LOG_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${ANDROID_LOG_INCLUDE_DIR}")
+# Its own dependencies (the C++ runtime of the same architecture) are found
+# by the linker through the multiarch folder.
+if(CMAKE_CROSSCOMPILING)
+  set_property(TARGET android_log APPEND PROPERTY
+    INTERFACE_LINK_OPTIONS "LINKER:-rpath-link,/usr/lib/${_qor_triplet}")
+endif()
