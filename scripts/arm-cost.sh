@@ -35,7 +35,7 @@ done
 
 if ((!check)); then
   cd "$here"
-  scripts/setup.sh
+  scripts/setup.sh >/dev/null
   echo "arm-cost: building the host glyph generator and the arm configuration"
   cmake --preset host >/dev/null
   cmake --build build/host --target wm_glyphgen >/dev/null

@@ -10,6 +10,7 @@ PACKAGES=(
   g++-arm-linux-gnueabihf qemu-user binutils-arm-linux-gnueabihf
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick locales
+  android-liblog-dev android-liblog-dev:armhf libyuv-dev:armhf libglib2.0-dev xz-utils
 )
 
 log() { printf 'setup: %s\n' "$*"; }
@@ -17,7 +18,8 @@ log() { printf 'setup: %s\n' "$*"; }
 missing_packages() {
   local status
   for p in "${PACKAGES[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    # One line per installed architecture (libraries may be there for two).
+    status=$(dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | sort -u || true)
     [[ $status == "install ok installed" ]] || printf '%s\n' "$p"
   done
 }
@@ -27,6 +29,14 @@ if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   log "adding the i386 architecture (32-bit Wine)"
   $SUDO dpkg --add-architecture i386
+  $SUDO apt-get update -qq
+fi
+
+# The ARM build links Debian's armhf builds of the Android log library and
+# libyuv through multiarch.
+if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  log "adding the armhf architecture (ARM libraries)"
+  $SUDO dpkg --add-architecture armhf
   $SUDO apt-get update -qq
 fi
 
@@ -61,20 +71,43 @@ fi
 # Google Benchmark for the mingw configurations is compiled from Debian's
 # source package (Debian ships only a Linux build of it).
 SRC_CACHE=${QOR_SRC_CACHE:-/var/cache/qor-src}
-if [[ ! -f $SRC_CACHE/benchmark/CMakeLists.txt ]]; then
-  log "fetching Debian's Google Benchmark sources"
+enable_sources() {
   if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
     if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
       $SUDO sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources
     else
       grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee /etc/apt/sources.list.d/qor-src.list >/dev/null
     fi
+    $SUDO apt-get update -qq
   fi
-  $SUDO apt-get update -qq
+}
+if [[ ! -f $SRC_CACHE/benchmark/CMakeLists.txt ]]; then
+  log "fetching Debian's Google Benchmark sources"
+  enable_sources
   tmp=$(mktemp -d)
   (cd "$tmp" && apt-get source --download-only benchmark >/dev/null 2>&1)
   $SUDO mkdir -p "$SRC_CACHE/benchmark"
   $SUDO tar -xzf "$tmp"/benchmark_*.orig.tar.gz -C "$SRC_CACHE/benchmark" --strip-components=1
+  rm -rf "$tmp"
+fi
+
+# qemu's instruction-count plugin, for counting what the ARM build's kernels
+# cost: built from the example in Debian's qemu sources against the plugin
+# header of the same version as the installed qemu-user.
+PLUGIN=$SRC_CACHE/qemu-plugins/libinsn.so
+if [[ ! -f $PLUGIN ]]; then
+  log "building qemu's instruction-count plugin from Debian's qemu sources"
+  enable_sources
+  tmp=$(mktemp -d)
+  (cd "$tmp" && apt-get source --download-only "qemu=$(dpkg-query -W -f='${source:Version}' qemu-user)" >/dev/null 2>&1 ||
+     apt-get source --download-only qemu >/dev/null 2>&1)
+  tar -xJf "$tmp"/qemu_*.orig.tar.xz -C "$tmp" --wildcards \
+    '*/tests/plugin/insn.c' '*/include/qemu/qemu-plugin.h'
+  src=$(echo "$tmp"/qemu-*/)
+  $SUDO mkdir -p "$SRC_CACHE/qemu-plugins"
+  gcc -O2 -shared -fPIC -I"$src/include/qemu" $(pkg-config --cflags glib-2.0) \
+    "$src/tests/plugin/insn.c" -o "$tmp/libinsn.so" $(pkg-config --libs glib-2.0)
+  $SUDO mv "$tmp/libinsn.so" "$PLUGIN"
   rm -rf "$tmp"
 fi
 

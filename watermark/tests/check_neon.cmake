@@ -1,22 +1,39 @@
-# Asserts that draw_glyphs of LIBRARY, the function into which the row kernel
-# is inlined, uses NEON instructions on q or d registers.
+# Asserts that the row kernels of LIBRARY are the NEON ones: blend_rows_plain
+# multiplies and accumulates bytes into 16-bit lanes with vmlal.u8/vmlsl.u8,
+# blend_rows_inverted with vmlsl.u8, and draw_glyphs calls them rather than
+# carrying a vectorised copy of its own.
 cmake_minimum_required(VERSION 3.21)
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${LIBRARY}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
 endif()
-string(FIND "${out}" "<draw_glyphs>:" start)
-if(start EQUAL -1)
-  message(FATAL_ERROR "draw_glyphs not found in ${LIBRARY}")
+
+function(body_of name var)
+  string(FIND "${out}" "<${name}>:" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "${name} not found in ${LIBRARY}")
+  endif()
+  string(SUBSTRING "${out}" ${start} -1 rest)
+  string(FIND "${rest}" "\n\n" end)
+  string(SUBSTRING "${rest}" 0 ${end} body)
+  set(${var} "${body}" PARENT_SCOPE)
+endfunction()
+
+function(expect name pattern)
+  body_of(${name} body)
+  string(REGEX MATCHALL "${pattern}" found "${body}")
+  list(LENGTH found count)
+  if(count EQUAL 0)
+    message(FATAL_ERROR "no ${pattern} in ${name}:\n${body}")
+  endif()
+  message(STATUS "${name}: ${count} of ${pattern}")
+endfunction()
+
+expect(blend_rows_plain "vmlal\\.u8[ \t]+q[0-9]+")
+expect(blend_rows_plain "vmlsl\\.u8[ \t]+q[0-9]+")
+expect(blend_rows_inverted "vmlsl\\.u8[ \t]+q[0-9]+")
+body_of(draw_glyphs body)
+if(body MATCHES "vml[as]l\\.u8")
+  message(FATAL_ERROR "draw_glyphs blends by itself instead of calling the row kernels")
 endif()
-string(SUBSTRING "${out}" ${start} -1 rest)
-string(FIND "${rest}" "\n\n" end)
-string(SUBSTRING "${rest}" 0 ${end} body)
-string(REGEX MATCHALL "v(mull|mlal|mla|mul|shrn|shr|movn)\\.[iu][0-9]+[ \t]+[qd][0-9]+" neon "${body}")
-list(LENGTH neon count)
-if(count EQUAL 0)
-  message(FATAL_ERROR "no NEON arithmetic in draw_glyphs:\n${body}")
-endif()
-list(SUBLIST neon 0 6 sample)
-message(STATUS "draw_glyphs: ${count} NEON instructions, e.g. ${sample}")

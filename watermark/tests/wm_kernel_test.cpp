@@ -4,6 +4,7 @@
 #include <android/log.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -56,59 +57,70 @@ TEST(BlendRule, ExactForEveryAlphaGlyphAndFrameByte) {
   }
 }
 
-// Rows are blended in column blocks of 32, 16, 8, 4, 2 and 1 bytes, each its
-// own code. A glyph as wide as one block puts every (glyph byte, frame byte)
-// pair through that block, for every alpha, in luma, inverted luma and
-// chroma: luma byte p holds pair p, and chroma byte q pair q of the first
-// half with the plain call and of the second half with the inverted one.
-TEST(BlendRule, ExactInEveryBlockWidth) {
-  const size_t luma_size = 65536, chroma_size = 32768;
-  const int32_t widths[] = {32, 16, 8, 4, 2, 1};
+// Rows are blended in pieces whose code depends on the width: column blocks
+// of 32, 16, 8, 4, 2 and 1 bytes in the portable kernel; on NEON segments of
+// one or two 8- or 16-byte blocks, overlapping for widths between, and bytes
+// one at a time below 8. Each width below puts every (glyph byte, frame
+// byte) pair through its pieces, for every alpha, in luma, inverted luma and
+// chroma: a glyph of w x h (h even, w * h >= 65536) holds pair p mod 65536
+// at luma byte p, and at chroma byte q pair q mod 32768 of the first half
+// with the plain call and of the second half with the inverted one.
+TEST(BlendRule, ExactInEveryPieceWidth) {
+  const size_t pairs = 65536, chroma_pairs = 32768;
+  const int32_t widths[] = {1, 2, 3, 4, 7, 8, 12, 16, 20, 24, 28, 32, 36, 40, 48, 70};
   std::vector<Frame> frames;
   std::vector<Glyph> glyphs;
   for (int32_t w : widths) {
-    frames.emplace_back(w, 65536 / w);
-    glyphs.emplace_back(w, 65536 / w);
-    for (size_t p = 0; p < luma_size; p++) {
-      glyphs.back().luma.data()[p] = static_cast<uint8_t>(p >> 8);
+    int32_t h = static_cast<int32_t>((pairs + w - 1) / w);
+    h += h & 1;
+    frames.emplace_back(w, h);
+    glyphs.emplace_back(w, h);
+    for (size_t p = 0; p < glyphs.back().luma.size(); p++) {
+      glyphs.back().luma.data()[p] = static_cast<uint8_t>((p % pairs) >> 8);
     }
   }
-  std::vector<uint8_t> frame_luma(luma_size), frame_chroma(chroma_size);
-  std::vector<uint8_t> want_luma(luma_size), want_chroma(chroma_size);
-  for (int inverted = 0; inverted < 2; inverted++) {
-    const size_t first_pair = inverted ? chroma_size : 0;
-    for (Glyph& glyph : glyphs) {
-      for (size_t q = 0; q < chroma_size; q++) {
-        glyph.chroma.data()[q] = static_cast<uint8_t>((first_pair + q) >> 8);
-      }
+  std::vector<uint8_t> want_luma(pairs), want_chroma(chroma_pairs);
+  // Compares a plane whose byte i should be want[i mod want.size()].
+  auto matches = [](const uint8_t* plane, size_t size, const std::vector<uint8_t>& want) {
+    for (size_t at = 0; at < size; at += want.size()) {
+      const size_t n = std::min(want.size(), size - at);
+      if (std::memcmp(plane + at, want.data(), n) != 0) return false;
     }
-    for (size_t p = 0; p < luma_size; p++) frame_luma[p] = static_cast<uint8_t>(p & 255);
-    for (size_t q = 0; q < chroma_size; q++) {
-      frame_chroma[q] = static_cast<uint8_t>((first_pair + q) & 255);
+    return true;
+  };
+  for (int inverted = 0; inverted < 2; inverted++) {
+    const size_t first_pair = inverted ? chroma_pairs : 0;
+    for (Glyph& glyph : glyphs) {
+      for (size_t q = 0; q < glyph.chroma.size(); q++) {
+        glyph.chroma.data()[q] = static_cast<uint8_t>((first_pair + q % chroma_pairs) >> 8);
+      }
     }
     for (int a = 0; a < 256; a++) {
-      for (size_t p = 0; p < luma_size; p++) {
+      for (size_t p = 0; p < pairs; p++) {
         const int g = inverted ? 256 - static_cast<int>(p >> 8) : static_cast<int>(p >> 8);
-        const int f = frame_luma[p];
+        const int f = static_cast<int>(p & 255);
         want_luma[p] = static_cast<uint8_t>((a * g + f * (256 - a)) >> 8);
       }
-      for (size_t q = 0; q < chroma_size; q++) {
-        const int g = static_cast<int>((first_pair + q) >> 8), f = frame_chroma[q];
+      for (size_t q = 0; q < chroma_pairs; q++) {
+        const int g = static_cast<int>((first_pair + q) >> 8);
+        const int f = static_cast<int>((first_pair + q) & 255);
         want_chroma[q] = static_cast<uint8_t>((a * g + f * (256 - a)) >> 8);
       }
       for (size_t i = 0; i < frames.size(); i++) {
         Frame& frame = frames[i];
         Glyph& glyph = glyphs[i];
         glyph.alpha.fill(static_cast<uint8_t>(a));
-        std::memcpy(frame.y.data(), frame_luma.data(), luma_size);
-        std::memcpy(frame.uv.data(), frame_chroma.data(), chroma_size);
+        for (size_t p = 0; p < frame.y.size(); p++) frame.y.data()[p] = static_cast<uint8_t>(p);
+        for (size_t q = 0; q < frame.uv.size(); q++) {
+          frame.uv.data()[q] = static_cast<uint8_t>(first_pair + q % chroma_pairs);
+        }
         yuv420sp_blending_adjust_brightness(frame.width, frame.height, 0, 0, glyph.w, glyph.h,
                                             frame.y.data(), frame.uv.data(), glyph.luma.data(),
                                             glyph.chroma.data(), glyph.alpha.data(), inverted);
         const char* what = inverted ? " inverted" : "";
-        ASSERT_EQ(std::memcmp(frame.y.data(), want_luma.data(), luma_size), 0)
+        ASSERT_TRUE(matches(frame.y.data(), frame.y.size(), want_luma))
             << "width " << glyph.w << " alpha " << a << what << " luma";
-        ASSERT_EQ(std::memcmp(frame.uv.data(), want_chroma.data(), chroma_size), 0)
+        ASSERT_TRUE(matches(frame.uv.data(), frame.uv.size(), want_chroma))
             << "width " << glyph.w << " alpha " << a << what << " chroma";
         ASSERT_TRUE(frame.y.guards_intact() && frame.uv.guards_intact()) << "width " << glyph.w;
       }
