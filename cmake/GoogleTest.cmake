@@ -1,6 +1,12 @@
 # GoogleTest is compiled from Debian's sources with the configuration's own
 # compiler, so every target (host, ARM, mingw) gets a matching build.
 set(QOR_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest source tree")
+if(BUILD_TESTING AND ANDROID AND NOT EXISTS "${QOR_GTEST_SOURCE_DIR}/CMakeLists.txt")
+  # An NDK build needs nothing of Debian's: without the sources it builds the
+  # library alone.
+  message(STATUS "GoogleTest sources not found at ${QOR_GTEST_SOURCE_DIR}: tests not built")
+  set(BUILD_TESTING OFF)
+endif()
 if(BUILD_TESTING)
   if(NOT EXISTS "${QOR_GTEST_SOURCE_DIR}/CMakeLists.txt")
     message(FATAL_ERROR "GoogleTest sources not found at ${QOR_GTEST_SOURCE_DIR}; run scripts/setup.sh")

@@ -17,23 +17,27 @@
 #endif
 
 /* On x86-64 draw_glyphs gets an AVX2 clone beside the SSE2 one, chosen once
- * per call; the kernel is inlined into both. clang does not take
- * target_clones together with noinline, so its builds keep the baseline. */
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__) && \
-    !defined(WM_NO_CLONES)
-#define WM_CLONES __attribute__((target_clones("avx2", "default")))
+ * per call; the kernel is inlined into both. GCC needs noinline to keep the
+ * clones apart from their callers; clang never inlines a cloned function
+ * and refuses the two attributes together. */
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(WM_NO_CLONES)
+#if defined(__clang__)
+#define WM_DISPATCHED __attribute__((target_clones("avx2", "default")))
 #else
-#define WM_CLONES
+#define WM_DISPATCHED __attribute__((noinline, target_clones("avx2", "default")))
+#endif
+#else
+#define WM_DISPATCHED __attribute__((noinline))
 #endif
 
 #define WM_INLINE static inline __attribute__((always_inline))
+
+#if WM_NEON
 
 /* One byte by the blend rule, G already inverted where that applies. */
 WM_INLINE uint8_t blend_byte(uint8_t f, int g, uint8_t a) {
   return (uint8_t)((a * g + f * (256 - a)) >> 8);
 }
-
-#if WM_NEON
 
 /* Eight pixels, into 16-bit lanes whose high bytes are the results: the
  * rule's sum A*G + F*(256 - A) is F*256 + A*G - A*F, which lies within
@@ -349,7 +353,7 @@ WM_INLINE void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, 
  * (x, y), each clipped to the frame; flags, when given, selects the inverted
  * luma per position. Every drawing operation comes here, so the processor's
  * clone is chosen once per call. */
-__attribute__((noinline)) WM_CLONES static void draw_glyphs(
+WM_DISPATCHED static void draw_glyphs(
     int32_t width, int32_t height, uint8_t* y_plane, uint8_t* uv_plane, int64_t x, int64_t y,
     const wm_picture* pictures, const int32_t* index, int32_t count, const int32_t* flags) {
   for (int32_t i = 0; i < count; i++) {
