@@ -90,6 +90,18 @@ bool read_png(const std::string& path, int* width, int* height, std::vector<uint
   return true;
 }
 
+std::vector<std::string> tool_lines(const std::string& err, const std::string& tool) {
+  std::vector<std::string> lines;
+  const std::string prefix = tool + ": ";
+  size_t at = 0;
+  while (at < err.size()) {
+    const size_t end = std::min(err.find('\n', at), err.size());
+    if (err.compare(at, prefix.size(), prefix) == 0) lines.push_back(err.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
   TempDir capture;
   const std::string out_path = capture.file("out"), err_path = capture.file("err");

@@ -56,6 +56,10 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
+// The lines of standard error that the tool itself wrote ("<tool>: ..."),
+// without the library's log lines.
+std::vector<std::string> tool_lines(const std::string& err, const std::string& tool);
+
 // Runs a program with these arguments, in the given working folder.
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& folder = ".");
 

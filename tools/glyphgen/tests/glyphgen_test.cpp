@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -343,9 +342,9 @@ TEST_F(DefaultFontSet, ToolExplainsItselfAndLeavesNoPartialSet) {
   for (const auto& c : cases) {
     const ToolRun run = run_tool(c.program, c.args);
     EXPECT_EQ(run.status, c.status) << c.says;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_EQ(run.err.rfind("wm_glyphgen: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << "wanted \"" << c.says << "\" in " << run.err;
+    const std::vector<std::string> lines = tool_lines(run.err, "wm_glyphgen");
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << "wanted \"" << c.says << "\" in " << run.err;
     EXPECT_EQ(list_folder(dir.file("old")), std::vector<std::string>{"wm_720p_0.bmp"}) << c.says;
     EXPECT_EQ(read_bytes(dir.file("old/wm_720p_0.bmp")), (std::vector<uint8_t>{1, 2, 3}));
   }

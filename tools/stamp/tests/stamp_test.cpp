@@ -41,18 +41,6 @@ Yuv420spFrame stamped(Yuv420spFrame f, const std::string& glyphs, const char* co
   return f;
 }
 
-// The one line of the tool's own on standard error (the library may log too).
-std::string tool_lines(const std::string& err) {
-  std::string lines;
-  size_t at = 0;
-  while (at < err.size()) {
-    const size_t end = std::min(err.find('\n', at), err.size());
-    if (err.compare(at, 10, "wm_stamp: ") == 0) lines += err.substr(at, end - at + 1);
-    at = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 TEST(FrameGeometry, SizesAndWholeFrames) {
@@ -323,9 +311,9 @@ TEST_F(StampTool, BadInputIsOneLineAndLeavesNothingBehind) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolRun run = stamp(args);
     EXPECT_EQ(run.status, c.status) << c.says;
-    const std::string lines = tool_lines(run.err);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << run.err;
-    EXPECT_NE(lines.find(c.says), std::string::npos) << "wanted \"" << c.says << "\" in:\n" << run.err;
+    const std::vector<std::string> lines = tool_lines(run.err, "wm_stamp");
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << "wanted \"" << c.says << "\" in:\n" << run.err;
     EXPECT_EQ(list_folder(dir.path()), before) << c.says;
   }
 
