@@ -10,9 +10,11 @@ int run_main(const char* tool, const std::function<int()>& body) {
   try {
     return body();
   } catch (const UsageError& e) {
+    std::fflush(stdout);
     std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", tool, e.what(), tool);
     return 2;
   } catch (const std::exception& e) {
+    std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", tool, e.what());
     return 1;
   }

@@ -89,7 +89,7 @@ wmtool::RgbImage contact_sheet(const wm_pictures& pictures, glyphgen::Font& labe
   label_font.set_pixel_size(kLabelSize, &ignored);
   for (int n = 0; n < WM_PICTURE_COUNT; ++n) {
     const int x = kGap + (n % kColumns) * cell_w, y = kGap + (n / kColumns) * cell_h;
-    std::string label = std::to_string(n);
+    std::string label = "#" + std::to_string(n);
     const std::string character = glyphgen::picture_text(n);
     if (n < pictures.picture_number) {
       paste(sheet, picture_on_checkerboard(pictures.picture[n], zoom), x, y);

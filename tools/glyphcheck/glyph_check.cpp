@@ -32,6 +32,14 @@ int widest(const SetFacts& set, const std::vector<int>& ns) {
   return w;
 }
 
+// Whether the bit fields, when the header has them, are the bytes blue,
+// green, red, alpha.
+bool bgra_masks(const std::vector<uint8_t>& file) {
+  if (le32(file, 30) != 3 || le32(file, 14) < 56 || file.size() < 14 + 56) return true;
+  return le32(file, 54) == 0x00FF0000 && le32(file, 58) == 0x0000FF00 && le32(file, 62) == 0x000000FF &&
+         le32(file, 66) == 0xFF000000;
+}
+
 std::vector<int> range(int first, int last) {
   std::vector<int> ns;
   for (int n = first; n <= last; ++n) ns.push_back(n);
@@ -84,11 +92,8 @@ std::vector<std::string> misreadings(const std::vector<uint8_t>& file) {
   if (bits != 32)
     found.push_back("it has " + std::to_string(bits) + " bits per pixel, but the library reads 32 (blue, green, "
                     "red, alpha)");
-  if (compression == 3 && info >= 56 && file.size() >= 14 + 56) {
-    // Bit fields in a V3/V4/V5 header: right when they are the BGRA order.
-    if (le32(file, 54) != 0x00FF0000 || le32(file, 58) != 0x0000FF00 || le32(file, 62) != 0x000000FF ||
-        le32(file, 66) != 0xFF000000)
-      found.push_back("its channel masks are not blue, green, red, alpha in that byte order");
+  if (!bgra_masks(file)) {
+    found.push_back("its channel masks are not blue, green, red, alpha in that byte order");
   } else if (compression != 0 && compression != 3) {
     found.push_back("it is compressed (method " + std::to_string(compression) +
                     "), but the library reads plain pixels");
@@ -96,9 +101,37 @@ std::vector<std::string> misreadings(const std::vector<uint8_t>& file) {
   return found;
 }
 
-std::string repair_hint(const std::string& path) {
-  return "render it again with wm_glyphgen, or rewrite it with ImageMagick as a plain 32-bit BMP, top row "
-         "first: convert " + path + " -flip -define bmp3:alpha=true BMP3:" + path;
+std::string repair_hint() {
+  return "wm_glyphcheck --repair rewrites it as the library reads it (pixels at byte 54, top row first), or "
+         "render it again with wm_glyphgen";
+}
+
+bool decode_bmp32(const std::vector<uint8_t>& file, glyphgen::BgraImage* out, std::string* why) {
+  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') {
+    *why = "not a BMP file";
+    return false;
+  }
+  const uint32_t offset = le32(file, 10);
+  const int32_t width = static_cast<int32_t>(le32(file, 18));
+  const int32_t height = static_cast<int32_t>(le32(file, 22));
+  const uint32_t compression = le32(file, 30);
+  if (le16(file, 28) != 32 || (compression != 0 && compression != 3) || !bgra_masks(file)) {
+    *why = "not a plain 32-bit BMP with blue, green, red and alpha bytes";
+    return false;
+  }
+  const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
+  if (width <= 0 || rows == 0 || width > 4096 || rows > 4096 ||
+      file.size() < offset + static_cast<uint64_t>(width) * rows * 4) {
+    *why = "its size does not match its pixel data";
+    return false;
+  }
+  *out = glyphgen::BgraImage(width, static_cast<int>(rows));
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  for (int64_t r = 0; r < rows; ++r) {
+    const int64_t stored = height < 0 ? r : rows - 1 - r;
+    std::copy_n(&file[offset + stored * row_bytes], row_bytes, out->pixel(0, static_cast<int>(r)));
+  }
+  return true;
 }
 
 Assessment assess(const SetFacts& set) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "image.h"
+
 namespace wmglyphcheck {
 
 constexpr int kPictures = 83;
@@ -19,8 +21,13 @@ std::string number_ranges(const std::vector<int>& ns);
 // at nothing but the width and height fields. Empty when it reads right.
 std::vector<std::string> misreadings(const std::vector<uint8_t>& file);
 
-// How to write a picture that the library reads right.
-std::string repair_hint(const std::string& path);
+// How to make a misread picture right.
+std::string repair_hint();
+
+// Decodes a 32-bit BMP as image tools mean it (pixel offset, row order by
+// the height's sign, blue-green-red-alpha bit fields); false with the reason
+// for any other kind, which only rendering it again can fix.
+bool decode_bmp32(const std::vector<uint8_t>& file, glyphgen::BgraImage* out, std::string* why);
 
 struct PictureFacts {
   int width = 0;

@@ -1,13 +1,16 @@
 // wm_glyphcheck: loads a glyph set through the watermark library's own reader
 // and says whether it can serve a frame height, with a contact sheet of all
 // pictures.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bmp.h"
 #include "cli.h"
 #include "contact_sheet.h"
 #include "glyph_check.h"
@@ -33,6 +36,8 @@ const char kUsage[] =
     "  --width W        frame width (default: 16:9 of the height, even)\n"
     "  --sheet FILE     the contact sheet (default wm_<N>p_sheet.png)\n"
     "  --font FILE      font of the sheet's labels (default %s)\n"
+    "  --repair         first rewrite every picture that the library would read\n"
+    "                   wrongly as a 32-bit BMP that it reads right\n"
     "  --help           this text\n";
 
 std::vector<uint8_t> read_file(const std::string& path) {
@@ -40,9 +45,32 @@ std::vector<uint8_t> read_file(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
+// Rewrites the pictures that the library would read wrongly, each into a
+// temporary file first.
+void repair_pictures(const std::string& folder, int height) {
+  std::vector<int> repaired;
+  for (int n = 0; n < wmglyphcheck::kPictures; ++n) {
+    const std::string path = wmtool::picture_path(folder, height, n);
+    const std::vector<uint8_t> bytes = read_file(path);
+    if (bytes.empty() || wmglyphcheck::misreadings(bytes).empty()) continue;
+    glyphgen::BgraImage image;
+    std::string why;
+    if (!wmglyphcheck::decode_bmp32(bytes, &image, &why))
+      throw wmtool::Failure("cannot repair " + path + ": " + why + "; render it again with wm_glyphgen");
+    const std::string partial = path + ".partial";
+    if (!glyphgen::write_file(partial, glyphgen::encode_bmp32(image)) || std::rename(partial.c_str(), path.c_str()) != 0) {
+      std::remove(partial.c_str());
+      throw wmtool::Failure("cannot rewrite " + path + ": " + std::strerror(errno));
+    }
+    repaired.push_back(n);
+  }
+  if (!repaired.empty()) std::printf("repaired pictures %s\n", wmglyphcheck::number_ranges(repaired).c_str());
+}
+
 int check(int argc, char** argv) {
   std::string folder, sheet_path, font_path = glyphgen::kDefaultFontPath;
   long height = 0, width = 0;
+  bool repair = false;
   wmtool::ArgReader args(argc, argv);
   while (args.more()) {
     const std::string arg = args.next();
@@ -55,6 +83,7 @@ int check(int argc, char** argv) {
     else if (arg == "--width") width = args.integer(arg, 2, 8192);
     else if (arg == "--sheet") sheet_path = args.value(arg);
     else if (arg == "--font") font_path = args.value(arg);
+    else if (arg == "--repair") repair = true;
     else throw wmtool::UsageError("unknown option \"" + arg + "\"");
   }
   if (folder.empty()) throw wmtool::UsageError("--glyphs is required");
@@ -63,6 +92,7 @@ int check(int argc, char** argv) {
   if (sheet_path.empty()) sheet_path = "wm_" + std::to_string(height) + "p_sheet.png";
 
   const int h = static_cast<int>(height);
+  if (repair) repair_pictures(folder, h);
   wmtool::LoadedSet set = wmtool::load_glyph_set(folder, h);
   wmglyphcheck::SetFacts facts;
   facts.frame_height = h;
@@ -85,7 +115,7 @@ int check(int argc, char** argv) {
   for (const auto& [problems, pictures] : misread) {
     facts.misread.push_back("read wrongly, pictures " + wmglyphcheck::number_ranges(pictures) + " (" +
                             wmtool::picture_path(folder, h, pictures.front()) + " and so on): " + problems +
-                            ". To fix each, " + wmglyphcheck::repair_hint("wm_" + std::to_string(h) + "p_N.bmp"));
+                            ". To fix: " + wmglyphcheck::repair_hint());
   }
 
   const wmglyphcheck::Assessment result = wmglyphcheck::assess(facts);
@@ -103,6 +133,7 @@ int check(int argc, char** argv) {
     std::printf("contact sheet: %s\n", sheet_path.c_str());
   }
   if (!result.problems.empty()) {
+    std::fflush(stdout);
     std::fprintf(stderr, "wm_glyphcheck: the set cannot serve %d-line frames: %zu problem(s), listed above\n", h,
                  result.problems.size());
     return 1;

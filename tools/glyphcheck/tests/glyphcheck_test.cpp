@@ -91,9 +91,35 @@ TEST(Headers, WhatTheLibraryWouldReadWronglyIsNamed) {
     EXPECT_EQ(found.size(), c.found.size()) << c.name;
     for (const std::string& f : c.found) EXPECT_TRUE(any_has(found, f)) << c.name << ": " << f;
   }
-  EXPECT_EQ(repair_hint("a.bmp"),
-            "render it again with wm_glyphgen, or rewrite it with ImageMagick as a plain 32-bit BMP, top row first: "
-            "convert a.bmp -flip -define bmp3:alpha=true BMP3:a.bmp");
+}
+
+TEST(Headers, MisreadPicturesDecodeAsImageToolsMeanThem) {
+  const glyphgen::BgraImage image = fixture_picture(7, 3, 5);
+  std::vector<uint8_t> bottom_up = glyphgen::encode_bmp32(image);
+  put32(bottom_up, 22, 5);
+  std::vector<uint8_t> flipped(bottom_up.begin(), bottom_up.begin() + 54);
+  for (int y = 4; y >= 0; --y) flipped.insert(flipped.end(), image.pixel(0, y), image.pixel(0, y) + 12);
+  std::vector<uint8_t> rgb24 = glyphgen::encode_bmp32(image);
+  put32(rgb24, 28, 24);
+  std::vector<uint8_t> short_data = imagemagick_bmp(image);
+  short_data.resize(short_data.size() - 1);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* why;  // empty: decodes to the image
+  } cases[] = {{"top row first", glyphgen::encode_bmp32(image), ""},
+               {"ImageMagick", imagemagick_bmp(image), ""},
+               {"bottom row first", flipped, ""},
+               {"24 bits", rgb24, "not a plain 32-bit BMP"},
+               {"cut short", short_data, "its size does not match"}};
+  for (const auto& c : cases) {
+    glyphgen::BgraImage out;
+    std::string why;
+    const bool ok = decode_bmp32(c.file, &out, &why);
+    EXPECT_EQ(ok, *c.why == '\0') << c.name << ": " << why;
+    if (ok) EXPECT_EQ(out.bgra, image.bgra) << c.name;
+    else EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+  }
 }
 
 TEST(Assessment, ProblemsWarningsAndWidths) {
@@ -217,7 +243,7 @@ TEST_F(GlyphCheckTool, NamesMisreadPicturesAndExitsNonZeroWhenTheSetCannotServe)
   } cases[] = {
       {dir.file("set"),
        {"problem: read wrongly, pictures 5-6 (" + dir.file("set") + "/wm_720p_5.bmp and so on): its pixels start at byte 138",
-        "upside down", "convert wm_720p_N.bmp -flip -define bmp3:alpha=true BMP3:wm_720p_N.bmp"},
+        "upside down", "To fix: wm_glyphcheck --repair"},
        "the set cannot serve 720-line frames: 1 problem(s)", true},
       {dir.file("part"),
        {"pictures loaded: 49 of 83; loading stopped at " + dir.file("part") + "/wm_720p_49.bmp: No such file",
@@ -235,6 +261,13 @@ TEST_F(GlyphCheckTool, NamesMisreadPicturesAndExitsNonZeroWhenTheSetCannotServe)
     EXPECT_EQ(exists(dir.file("sheet.png")), c.sheet) << c.folder;
     std::remove(dir.file("sheet.png").c_str());
   }
+
+  // Repaired, the two pictures hold what they were meant to and the set serves.
+  const ToolRun repaired = check(dir.file("set"), {"--repair"});
+  EXPECT_EQ(repaired.status, 0) << repaired.out << repaired.err;
+  EXPECT_NE(repaired.out.find("repaired pictures 5-6"), std::string::npos) << repaired.out;
+  EXPECT_EQ(read_bytes(dir.file("set/wm_720p_6.bmp")), glyphgen::encode_bmp32(fixture_picture(6, 4, 6)));
+  EXPECT_EQ(list_folder(dir.file("set")).size(), 83u);
 
   const ToolRun other = check(dir.file("set"), {"--height", "480"});
   EXPECT_EQ(other.status, 1);
