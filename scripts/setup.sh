@@ -55,10 +55,9 @@ step() {
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
 
 missing_packages() {
-  local status
+  # A name can stand for one package per architecture: one installed is enough.
   for p in "$@"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ $status == "install ok installed" ]] || printf '%s\n' "$p"
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qx 'install ok installed' || printf '%s\n' "$p"
   done
 }
 
