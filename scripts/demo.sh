@@ -14,23 +14,10 @@ cd "$here"
 
 build=${QOR_DEMO_BUILD_DIR:-build/host}
 out=build/demo
-log_file=build/demo.log
 mkdir -p "$out"
-: >"$log_file"
-
-say() { printf 'demo: %s\n' "$*"; }
-# step DESCRIPTION COMMAND...: one line on the screen, the output in the log.
-step() {
-  local what=$1
-  shift
-  say "$what"
-  printf '\n=== %s\n' "$what" >>"$log_file"
-  if ! "$@" >>"$log_file" 2>&1; then
-    say "failed: $what; the last lines of $log_file:"
-    tail -n 15 "$log_file" | sed 's/^/demo:   /'
-    exit 1
-  fi
-}
+step_tag=demo
+step_log=build/demo.log
+. scripts/steps.sh
 
 scripts/setup.sh --demo
 
@@ -43,14 +30,14 @@ glyphs=$build/demo-glyphs
 
 say "checking the glyph set with wm_glyphcheck:"
 "$tools/glyphcheck/wm_glyphcheck" --glyphs "$glyphs" --height 720 --sheet "$out/glyphs-720p.png" \
-  2>>"$log_file" | sed 's/^/demo:   /'
+  2>>"$step_log" | sed 's/^/demo:   /'
 
 step "making a 30-frame 1280x720 NV12 clip with wm_demo" "$tools/demo/wm_demo" --clip "$out/clip.nv12" --frames 30
 # At 10 frames a second the clock passes midnight on New Year's Eve at frame 10.
 say "stamping it with wm_stamp, a clock from 2026/12/31 23:59:59 at 10 frames a second:"
 "$tools/stamp/wm_stamp" --in "$out/clip.nv12" --size 1280x720 --glyphs "$glyphs" \
   --config "32,32,1,32,80,$(printf '\xe4\xba\xac')A12345" --clock "2026/12/31 23:59:59" --fps 10 \
-  --out "$out/stamped.nv12" --png-every 10 --png-prefix "$out/stamped" 2>>"$log_file" | sed 's/^/demo:   /'
+  --out "$out/stamped.nv12" --png-every 10 --png-prefix "$out/stamped" 2>>"$step_log" | sed 's/^/demo:   /'
 
 shot="(not run)"
 if [[ ${QOR_DEMO_SKIP_VIEWER:-0} != 1 ]]; then
@@ -69,4 +56,4 @@ say "  its contact sheet:             $out/glyphs-720p.png"
 say "  synthetic clip, stamped clip:  $out/clip.nv12, $out/stamped.nv12 (1280x720 NV12)"
 say "  stamped frames 0, 10, 20:      $out/stamped-0000.png $out/stamped-0010.png $out/stamped-0020.png"
 say "  viewer screenshot:             $shot"
-say "  logs:                          build/setup.log, $log_file"
+say "  logs:                          build/setup.log, $step_log"

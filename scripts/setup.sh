@@ -33,24 +33,10 @@ case ${1:-} in
   *) echo "setup: unknown option $1 (scripts/setup.sh --help lists them)" >&2; exit 2 ;;
 esac
 
-LOG=${QOR_SETUP_LOG:-$here/build/setup.log}
-mkdir -p "$(dirname "$LOG")"
-: >"$LOG"
-
-log() { printf 'setup: %s\n' "$*"; }
-
-# step DESCRIPTION COMMAND...: one line on the screen, the output in the log.
-step() {
-  local what=$1
-  shift
-  log "$what"
-  printf '\n=== %s\n' "$what" >>"$LOG"
-  if ! "$@" >>"$LOG" 2>&1; then
-    log "failed: $what; the last lines of $LOG:"
-    tail -n 15 "$LOG" | sed 's/^/setup:   /'
-    exit 1
-  fi
-}
+step_tag=setup
+step_log=${QOR_SETUP_LOG:-$here/build/setup.log}
+mkdir -p "$(dirname "$step_log")"
+. "$here/scripts/steps.sh"
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
 
@@ -94,7 +80,7 @@ register_qemu_i386() {
     step "mounting binfmt_misc" $SUDO mount -t binfmt_misc binfmt_misc $binfmt
   fi
   if [[ ! -e $binfmt/qemu-i386 ]]; then
-    log "registering qemu-i386 with binfmt_misc"
+    say "registering qemu-i386 with binfmt_misc"
     local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
     local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
     echo ":qemu-i386:M::${magic}:${mask}:/usr/bin/qemu-i386:F" | $SUDO tee $binfmt/register >/dev/null
@@ -146,4 +132,4 @@ else
   benchmark_sources
   wine_prefixes win64 win32
 fi
-log "ready ($mode); package manager output in $LOG"
+say "ready ($mode); package manager output in $step_log"
