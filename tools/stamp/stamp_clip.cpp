@@ -203,16 +203,16 @@ AdaptiveStamper::AdaptiveStamper() {
 void AdaptiveStamper::draw(wmtool::Yuv420spFrame& frame, wm_ctrl& ctrl, const Placement& placement,
                            const char* live_text) {
   wm_bg bg{frame.width, frame.height, frame.y.data(), frame.uv.data()};
-  for (int i = 0; i < std::min<int>(ctrl.region_count, WM_REGION_COUNT) || i == 0; ++i) {
-    const wm_region& r = ctrl.regions[i];
-    if (i == 0 && r.text[0] != '1') continue;
+  auto draw_region = [&](int i, const char* text) {
     wm_layout layout{};
     int32_t bad = 0;
-    if (wm_map_text(i == 0 ? live_text : r.text, ctrl.pictures.picture_number, &layout, &bad) != 0) continue;
-    layout.x = placed(r.x, placement);
-    layout.y = placed(r.y, placement);
+    if (wm_map_text(text, ctrl.pictures.picture_number, &layout, &bad) != 0) return;
+    layout.x = placed(ctrl.regions[i].x, placement);
+    layout.y = placed(ctrl.regions[i].y, placement);
     watermark_blending_ajust_brightness(&bg, &ctrl.pictures, &layout, &states_[i]);
-  }
+  };
+  if (ctrl.regions[0].text[0] == '1') draw_region(0, live_text);
+  for (int i = 1; i < std::min<int>(ctrl.region_count, WM_REGION_COUNT); ++i) draw_region(i, ctrl.regions[i].text);
 }
 
 }  // namespace wmstamp
