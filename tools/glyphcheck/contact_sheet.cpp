@@ -80,7 +80,7 @@ wmtool::RgbImage contact_sheet(const wm_pictures& pictures, glyphgen::Font& labe
     tallest = std::max<int>(tallest, pictures.picture[n].height);
   }
   const int zoom = tallest > 0 ? std::max(1, (48 + tallest - 1) / tallest) : 1;
-  const int cell_w = std::max(widest * zoom, 56) + kGap;
+  const int cell_w = std::max(widest * zoom, 64) + kGap;
   const int cell_h = tallest * zoom + kLabelHeight + kGap;
   const int rows = (WM_PICTURE_COUNT + kColumns - 1) / kColumns;
   wmtool::RgbImage sheet(kColumns * cell_w + kGap, rows * cell_h + kGap);
