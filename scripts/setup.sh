@@ -1,76 +1,107 @@
 #!/bin/bash
-# Prepares a Debian 12 machine for every build configuration: packages, the
-# Korean locale, qemu-i386 for 32-bit Wine, and the two Wine prefixes.
-# Idempotent; takes a few seconds when everything is already there.
+# Prepares a Debian 12 machine for the build configurations: packages (with
+# armhf libraries through multiarch), the Korean locale, qemu-i386 for 32-bit
+# Wine, sources that Debian ships no build of for our targets, qemu's
+# instruction-count plugin, and the Wine prefixes.
+#   scripts/setup.sh          everything, for every configuration (scripts/test.sh)
+#   scripts/setup.sh --demo   only what scripts/demo.sh runs: the host build and
+#                             the win64 viewer under wine64 (no 32-bit Wine, no ARM)
+# Idempotent; takes a few seconds when everything is already there. The
+# package manager's output goes to build/setup.log, one line per step to the
+# screen.
 set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
 
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
-  googletest libbenchmark-dev libyuv-dev libpng-dev libfreetype-dev fonts-wqy-zenhei
+  googletest libbenchmark-dev libyuv-dev libpng-dev libfreetype-dev fonts-wqy-zenhei fonts-dejavu-core
   g++-arm-linux-gnueabihf qemu-user binutils-arm-linux-gnueabihf
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick locales
   android-liblog-dev android-liblog-dev:armhf libyuv-dev:armhf libglib2.0-dev xz-utils
 )
+# Those of them that the demo needs.
+DEMO_PACKAGES=(
+  cmake ninja-build g++
+  googletest libbenchmark-dev libyuv-dev libpng-dev libfreetype-dev fonts-wqy-zenhei
+  android-liblog-dev g++-mingw-w64-x86-64-posix mingw-w64-tools
+  wine wine64 xvfb x11-utils xdotool imagemagick locales
+)
 
-log() { printf 'setup: %s\n' "$*"; }
+mode=all
+case ${1:-} in
+  "" | --all) ;;
+  --demo) mode=demo ;;
+  --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "setup: unknown option $1 (scripts/setup.sh --help lists them)" >&2; exit 2 ;;
+esac
 
-missing_packages() {
-  local status
-  for p in "${PACKAGES[@]}"; do
-    # One line per installed architecture (libraries may be there for two).
-    status=$(dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | sort -u || true)
-    [[ $status == "install ok installed" ]] || printf '%s\n' "$p"
-  done
-}
+step_tag=setup
+step_log=${QOR_SETUP_LOG:-$here/build/setup.log}
+mkdir -p "$(dirname "$step_log")"
+. "$here/scripts/steps.sh"
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  log "adding the i386 architecture (32-bit Wine)"
-  $SUDO dpkg --add-architecture i386
-  $SUDO apt-get update -qq
-fi
+missing_packages() {
+  # A name can stand for one package per architecture: one installed is enough.
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qx 'install ok installed' || printf '%s\n' "$p"
+  done
+}
+
+add_i386() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    step "adding the i386 architecture (32-bit Wine)" $SUDO dpkg --add-architecture i386
+    step "updating the package lists" $SUDO apt-get update
+  fi
+}
 
 # The ARM build links Debian's armhf builds of the Android log library and
 # libyuv through multiarch.
-if ! dpkg --print-foreign-architectures | grep -qx armhf; then
-  log "adding the armhf architecture (ARM libraries)"
-  $SUDO dpkg --add-architecture armhf
-  $SUDO apt-get update -qq
-fi
+add_armhf() {
+  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    step "adding the armhf architecture (ARM libraries)" $SUDO dpkg --add-architecture armhf
+    step "updating the package lists" $SUDO apt-get update
+  fi
+}
 
-mapfile -t missing < <(missing_packages)
-if ((${#missing[@]})); then
-  log "installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_packages() {
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
+  if ((${#missing[@]})); then
+    step "updating the package lists" $SUDO apt-get update
+    step "installing ${#missing[@]} packages: ${missing[*]}" \
+      $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
 
 # Wine shows Korean texts in code page 949 only under a Korean locale.
-if ! locale -a 2>/dev/null | grep -qi '^ko_KR\.utf-\?8$'; then
-  log "generating the ko_KR.UTF-8 locale"
-  $SUDO sed -i 's/^# *\(ko_KR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^ko_KR.UTF-8 UTF-8' /etc/locale.gen || echo 'ko_KR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-  $SUDO locale-gen >/dev/null
-fi
+korean_locale() {
+  if ! locale -a 2>/dev/null | grep -qi '^ko_KR\.utf-\?8$'; then
+    $SUDO sed -i 's/^# *\(ko_KR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^ko_KR.UTF-8 UTF-8' /etc/locale.gen || echo 'ko_KR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+    step "generating the ko_KR.UTF-8 locale" $SUDO locale-gen
+  fi
+}
 
 # The kernel here runs no 32-bit x86 code; qemu-i386 runs 32-bit Wine for it.
-BINFMT=/proc/sys/fs/binfmt_misc
-if [[ ! -e $BINFMT/register ]]; then
-  log "mounting binfmt_misc"
-  $SUDO mount -t binfmt_misc binfmt_misc $BINFMT
-fi
-if [[ ! -e $BINFMT/qemu-i386 ]]; then
-  log "registering qemu-i386 with binfmt_misc"
-  magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-  mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-  echo ":qemu-i386:M::${magic}:${mask}:/usr/bin/qemu-i386:F" | $SUDO tee $BINFMT/register >/dev/null
-fi
+register_qemu_i386() {
+  local binfmt=/proc/sys/fs/binfmt_misc
+  if [[ ! -e $binfmt/register ]]; then
+    step "mounting binfmt_misc" $SUDO mount -t binfmt_misc binfmt_misc $binfmt
+  fi
+  if [[ ! -e $binfmt/qemu-i386 ]]; then
+    say "registering qemu-i386 with binfmt_misc"
+    local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+    local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    echo ":qemu-i386:M::${magic}:${mask}:/usr/bin/qemu-i386:F" | $SUDO tee $binfmt/register >/dev/null
+  fi
+}
 
-# Google Benchmark for the mingw configurations is compiled from Debian's
-# source package (Debian ships only a Linux build of it).
 SRC_CACHE=${QOR_SRC_CACHE:-/var/cache/qor-src}
+
+# Source packages (apt-get source) need the deb-src lines.
 enable_sources() {
   if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
     if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
@@ -78,42 +109,70 @@ enable_sources() {
     else
       grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee /etc/apt/sources.list.d/qor-src.list >/dev/null
     fi
-    $SUDO apt-get update -qq
+    step "updating the package lists (with sources)" $SUDO apt-get update
   fi
 }
-if [[ ! -f $SRC_CACHE/benchmark/CMakeLists.txt ]]; then
-  log "fetching Debian's Google Benchmark sources"
+
+# Google Benchmark for the mingw and ARM configurations is compiled from
+# Debian's source package (Debian ships only a Linux build of it).
+benchmark_sources() {
+  [[ -f $SRC_CACHE/benchmark/CMakeLists.txt ]] && return
   enable_sources
+  local tmp
   tmp=$(mktemp -d)
-  (cd "$tmp" && apt-get source --download-only benchmark >/dev/null 2>&1)
+  step "fetching Debian's Google Benchmark sources" bash -c "cd '$tmp' && apt-get source --download-only benchmark"
   $SUDO mkdir -p "$SRC_CACHE/benchmark"
   $SUDO tar -xzf "$tmp"/benchmark_*.orig.tar.gz -C "$SRC_CACHE/benchmark" --strip-components=1
   rm -rf "$tmp"
-fi
+}
 
 # qemu's instruction-count plugin, for counting what the ARM build's kernels
-# cost: built from the example in Debian's qemu sources against the plugin
-# header of the same version as the installed qemu-user.
-PLUGIN=$SRC_CACHE/qemu-plugins/libinsn.so
-if [[ ! -f $PLUGIN ]]; then
-  log "building qemu's instruction-count plugin from Debian's qemu sources"
+# cost (scripts/arm-cost.sh): the example in Debian's qemu sources, built
+# against the plugin header of the installed qemu-user's version.
+qemu_insn_plugin() {
+  local plugin=$SRC_CACHE/qemu-plugins/libinsn.so
+  [[ -f $plugin ]] && return
   enable_sources
+  local tmp version
   tmp=$(mktemp -d)
-  (cd "$tmp" && apt-get source --download-only "qemu=$(dpkg-query -W -f='${source:Version}' qemu-user)" >/dev/null 2>&1 ||
-     apt-get source --download-only qemu >/dev/null 2>&1)
+  version=$(dpkg-query -W -f='${source:Version}' qemu-user)
+  step "fetching Debian's qemu sources (version $version)" bash -c \
+    "cd '$tmp' && { apt-get source --download-only 'qemu=$version' || apt-get source --download-only qemu; }"
   tar -xJf "$tmp"/qemu_*.orig.tar.xz -C "$tmp" --wildcards \
     '*/tests/plugin/insn.c' '*/include/qemu/qemu-plugin.h'
+  local src
   src=$(echo "$tmp"/qemu-*/)
+  step "building qemu's instruction-count plugin" bash -c \
+    "gcc -O2 -shared -fPIC -I'$src/include/qemu' \$(pkg-config --cflags glib-2.0) '$src/tests/plugin/insn.c' -o '$tmp/libinsn.so' \$(pkg-config --libs glib-2.0)"
   $SUDO mkdir -p "$SRC_CACHE/qemu-plugins"
-  gcc -O2 -shared -fPIC -I"$src/include/qemu" $(pkg-config --cflags glib-2.0) \
-    "$src/tests/plugin/insn.c" -o "$tmp/libinsn.so" $(pkg-config --libs glib-2.0)
-  $SUDO mv "$tmp/libinsn.so" "$PLUGIN"
+  $SUDO mv "$tmp/libinsn.so" "$plugin"
   rm -rf "$tmp"
-fi
+}
 
 # One Wine prefix per Windows configuration, made once per machine and reused.
-here=$(cd "$(dirname "$0")/.." && pwd)
-for arch in win64 win32; do
-  "$here/cmake/wine-run" "$arch" --ensure-prefix
-done
-log "ready"
+wine_prefixes() {
+  local root=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine}
+  for arch in "$@"; do
+    if [[ -f $root/$arch/.qor-ready ]]; then continue; fi
+    local note=""
+    [[ $arch == win32 ]] && note=" (minutes: 32-bit Wine runs under qemu-i386)"
+    step "making the $arch Wine prefix$note" "$here/cmake/wine-run" "$arch" --ensure-prefix
+  done
+}
+
+if [[ $mode == demo ]]; then
+  install_packages "${DEMO_PACKAGES[@]}"
+  korean_locale
+  benchmark_sources
+  wine_prefixes win64
+else
+  add_i386
+  add_armhf
+  install_packages "${PACKAGES[@]}"
+  korean_locale
+  register_qemu_i386
+  benchmark_sources
+  qemu_insn_plugin
+  wine_prefixes win64 win32
+fi
+say "ready ($mode); package manager output in $step_log"

@@ -16,9 +16,15 @@ wine_run=$here/cmake/wine-run
 
 log() { printf 'viewer-demo: %s\n' "$*"; }
 
-log "building the win64 configuration"
-cmake --preset win64 -B "$build" >/dev/null
-cmake --build "$build" -j 2 --target QorFileList qorlib qor_viewer_probe
+build_log=$build/viewer-demo-build.log
+log "building the win64 configuration (output in $build_log)"
+mkdir -p "$build"
+if ! { cmake --preset win64 -B "$build" && cmake --build "$build" -j 2 --target QorFileList qorlib qor_viewer_probe; } \
+    >"$build_log" 2>&1; then
+  log "the build failed; the last lines of $build_log:"
+  tail -n 15 "$build_log" | sed 's/^/viewer-demo:   /'
+  exit 1
+fi
 
 keep_open=1
 if [[ -z ${DISPLAY:-} ]]; then

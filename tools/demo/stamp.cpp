@@ -1,23 +1,21 @@
 #include "stamp.h"
 
+#include <cstdio>
 #include <memory>
 
-#include "water_mark.h"
+#include "cli.h"
+#include "glyph_folder.h"
+#include "scene.h"
 
 namespace wmdemo {
-namespace {
 
-struct CtrlReleaser {
-  void operator()(wm_ctrl* ctrl) const { releaseWaterMark(ctrl); }
-};
-
-}  // namespace
-
-bool stamp_frame(Yuv420spFrame& frame, const char* config, const char* live_text, int* picture_number,
-                 std::string* error) {
-  std::unique_ptr<wm_ctrl, CtrlReleaser> ctrl(initialwaterMark(frame.height));
-  if (!ctrl) {
-    *error = "initialwaterMark(" + std::to_string(frame.height) + ") found no glyph pictures in " WM_DEMO_GLYPH_DIR;
+bool stamp_frame(wmtool::Yuv420spFrame& frame, const std::string& glyph_folder, const char* config,
+                 const char* live_text, int* picture_number, std::string* error) {
+  wmtool::CtrlPtr ctrl;
+  try {
+    ctrl = wmtool::load_complete_glyph_set(glyph_folder, frame.height);
+  } catch (const wmtool::Failure& e) {
+    *error = e.what();
     return false;
   }
   *picture_number = ctrl->pictures.picture_number;
@@ -38,6 +36,27 @@ bool stamp_frame(Yuv420spFrame& frame, const char* config, const char* live_text
   }
   if (releaseWaterMark(ctrl.release()) != 0) {
     *error = "releaseWaterMark failed";
+    return false;
+  }
+  return true;
+}
+
+bool write_demo_clip(const std::string& path, int frames, std::string* error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) {
+    *error = "cannot create " + path;
+    return false;
+  }
+  for (int k = 0; k < frames; ++k) {
+    const wmtool::Yuv420spFrame frame = wmtool::rgb_to_yuv420sp(paint_road_scene(kDemoWidth, kDemoHeight, k * 0.1));
+    if (std::fwrite(frame.y.data(), 1, frame.y.size(), file.get()) != frame.y.size() ||
+        std::fwrite(frame.uv.data(), 1, frame.uv.size(), file.get()) != frame.uv.size()) {
+      *error = "cannot write " + path;
+      return false;
+    }
+  }
+  if (std::fclose(file.release()) != 0) {
+    *error = "cannot finish " + path;
     return false;
   }
   return true;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "scene.h"
+#include "yuv_image.h"
 
 namespace wmdemo {
 
@@ -13,9 +13,14 @@ constexpr const char* kDemoConfig = "32,32,1,32,80,\xE4\xBA\xAC" "A12345";
 constexpr const char* kDemoLiveText = "2026/12/15 12:34:56";
 
 // Stamps the frame through the library's own calls: create a control record
-// for the frame height, configure it, draw once and release it. On success
-// picture_number tells how many glyph pictures the library loaded.
-bool stamp_frame(Yuv420spFrame& frame, const char* config, const char* live_text, int* picture_number,
-                 std::string* error);
+// for the frame height from the glyph folder, configure it, draw once and
+// release it. On success picture_number tells how many glyph pictures the
+// library loaded.
+bool stamp_frame(wmtool::Yuv420spFrame& frame, const std::string& glyph_folder, const char* config,
+                 const char* live_text, int* picture_number, std::string* error);
+
+// A synthetic clip: the road scene with its centre line moving, as raw NV12
+// frames.
+bool write_demo_clip(const std::string& path, int frames, std::string* error);
 
 }  // namespace wmdemo

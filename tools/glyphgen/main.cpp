@@ -1,80 +1,70 @@
 // wm_glyphgen: renders the watermark glyph pictures for one frame height.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "cli.h"
 #include "glyph_set.h"
 
 namespace {
 
-using glyphgen::kDefaultFontFace;
-using glyphgen::kDefaultFontPath;
+const char kUsage[] =
+    "usage: wm_glyphgen --height N --out FOLDER [options]\n"
+    "Renders the 83 glyph pictures that the watermark library loads for frames of\n"
+    "N lines, wm_<N>p_0.bmp .. wm_<N>p_82.bmp, as 32-bit BMP files into FOLDER\n"
+    "(made when missing). The set is written to a temporary folder inside FOLDER\n"
+    "and moved into place only when whole.\n"
+    "\n"
+    "  --height N       frame height, %d to %d\n"
+    "  --out FOLDER     where the pictures go\n"
+    "  --font FILE      font file (default %s)\n"
+    "  --face INDEX     face of a font collection, from 0 (default: the first face\n"
+    "                   that has every character and monospaced ASCII, else the\n"
+    "                   first that has every character)\n"
+    "  --text-size PX   font size in pixels (default: the largest that fits the cell)\n"
+    "  --outline PX     radius of the dark rim (default: about a twentieth of the\n"
+    "                   cell, which is about a twenty-second of the frame height)\n"
+    "  --help           this text\n";
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: wm_glyphgen --height N --out FOLDER [--font FILE] [--face INDEX]\n"
-               "  writes wm_<N>p_0.bmp .. wm_<N>p_82.bmp into FOLDER\n"
-               "  default font: %s, face %d\n",
-               kDefaultFontPath, kDefaultFontFace);
-}
+int generate(int argc, char** argv) {
+  long height = -1, face = -1;
+  glyphgen::GlyphStyle style;
+  std::string font_path = glyphgen::kDefaultFontPath, folder;
+  wmtool::ArgReader args(argc, argv);
+  while (args.more()) {
+    const std::string arg = args.next();
+    if (arg == "--help") {
+      std::printf(kUsage, glyphgen::kMinFrameHeight, glyphgen::kMaxFrameHeight, glyphgen::kDefaultFontPath);
+      return 0;
+    }
+    if (arg == "--height") height = args.integer(arg, glyphgen::kMinFrameHeight, glyphgen::kMaxFrameHeight);
+    else if (arg == "--out") folder = args.value(arg);
+    else if (arg == "--font") font_path = args.value(arg);
+    else if (arg == "--face") face = args.integer(arg, 0, 0xFFFF);
+    else if (arg == "--text-size") style.text_size = static_cast<int>(args.integer(arg, 1, 1000));
+    else if (arg == "--outline") style.outline = static_cast<int>(args.integer(arg, 0, 100));
+    else throw wmtool::UsageError("unknown option \"" + arg + "\"");
+  }
+  if (height < 0) throw wmtool::UsageError("--height is required");
+  if (folder.empty()) throw wmtool::UsageError("--out is required");
 
-bool parse_int(const char* text, int* value) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < 0 || v > 1000000) return false;
-  *value = static_cast<int>(v);
-  return true;
+  std::string error;
+  auto font = face >= 0 ? glyphgen::Font::open(font_path, static_cast<int>(face), &error)
+                        : glyphgen::Font::open_covering(font_path, glyphgen::glyph_set_code_points(), &error);
+  glyphgen::GlyphSet set;
+  if (!font || !glyphgen::render_glyph_set(*font, static_cast<int>(height), style, &set, &error) ||
+      !glyphgen::write_glyph_set(set, static_cast<int>(height), folder, &error))
+    throw wmtool::Failure(error);
+  const auto& g = set.geometry;
+  std::printf(
+      "wm_glyphgen: %zu pictures for %ldp in %s (cell height %d, widths %d and %d, font %s face %d at %d px, "
+      "outline %d px)\n",
+      set.pictures.size(), height, folder.c_str(), g.cell_height, g.narrow_width, g.wide_width,
+      font->face_name().c_str(), font->face_index(), g.pixel_size, g.outline_radius);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int height = -1;
-  int face = kDefaultFontFace;
-  std::string font_path = kDefaultFontPath;
-  std::string folder;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    bool ok = value != nullptr;
-    if (std::strcmp(arg, "--height") == 0) ok = ok && parse_int(value, &height);
-    else if (std::strcmp(arg, "--face") == 0) ok = ok && parse_int(value, &face);
-    else if (std::strcmp(arg, "--font") == 0) { if (ok) font_path = value; }
-    else if (std::strcmp(arg, "--out") == 0) { if (ok) folder = value; }
-    else ok = false;
-    if (!ok) {
-      usage();
-      return 2;
-    }
-    ++i;
-  }
-  if (height < 0 || folder.empty()) {
-    usage();
-    return 2;
-  }
-
-  std::string error;
-  auto font = glyphgen::Font::open(font_path, face, &error);
-  glyphgen::GlyphSet set;
-  if (!font || !glyphgen::render_glyph_set(*font, height, &set, &error)) {
-    std::fprintf(stderr, "wm_glyphgen: %s\n", error.c_str());
-    return 1;
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    std::fprintf(stderr, "wm_glyphgen: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
-    return 1;
-  }
-  if (!glyphgen::write_glyph_set(set, height, folder, &error)) {
-    std::fprintf(stderr, "wm_glyphgen: %s\n", error.c_str());
-    return 1;
-  }
-  const auto& g = set.geometry;
-  std::printf("wm_glyphgen: %zu pictures for %dp in %s (cell height %d, widths %d and %d, font %d px)\n",
-              set.pictures.size(), height, folder.c_str(), g.cell_height, g.narrow_width,
-              g.wide_width, g.pixel_size);
-  return 0;
+  return wmtool::run_main("wm_glyphgen", [&] { return generate(argc, argv); });
 }

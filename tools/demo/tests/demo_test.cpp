@@ -1,68 +1,21 @@
 #include <gtest/gtest.h>
-#include <png.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "png_file.h"
 #include "scene.h"
 #include "stamp.h"
+#include "tool_test_support.h"
 
 using namespace wmdemo;
-
-TEST(Conversion, AgreesWithTheLibraryGlyphConversionAndRoundTrips) {
-  const int colours[][3] = {{0, 0, 0},     {255, 255, 255}, {128, 128, 128}, {255, 0, 0},
-                            {0, 255, 0},   {0, 0, 255},     {38, 78, 158},   {240, 208, 64},
-                            {24, 46, 34},  {255, 252, 236}};
-  for (const auto& c : colours) {
-    RgbImage block(2, 2);
-    for (int i = 0; i < 4; ++i)
-      for (int k = 0; k < 3; ++k) block.rgb[i * 3 + k] = static_cast<uint8_t>(c[k]);
-    const Yuv420spFrame frame = rgb_to_yuv420sp(block);
-    const int y = (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000;
-    const int cb = (c[2] - y) * 564 / 1000 + 128;
-    const int cr = (c[0] - y) * 713 / 1000 + 128;
-    for (uint8_t luma : frame.y) EXPECT_EQ(luma, y);
-    EXPECT_NEAR(frame.uv[0], cb, 1) << c[0] << "," << c[1] << "," << c[2];
-    EXPECT_NEAR(frame.uv[1], cr, 1) << c[0] << "," << c[1] << "," << c[2];
-
-    const RgbImage back = yuv420sp_to_rgb(frame);
-    for (int i = 0; i < 4; ++i)
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.rgb[i * 3 + k], c[k], 3) << c[0] << "," << c[1] << "," << c[2];
-  }
-}
-
-TEST(Png, WrittenPictureReadsBackUnchanged) {
-  RgbImage image(5, 3);
-  for (std::size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = static_cast<uint8_t>(i * 17);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("wm_demo_test_" + std::to_string(getpid()) + ".png")).string();
-  std::string error;
-  ASSERT_TRUE(write_png(path, image, &error)) << error;
-
-  png_image read{};
-  read.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str())) << read.message;
-  read.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(read));
-  ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr)) << read.message;
-  std::filesystem::remove(path);
-  EXPECT_EQ(read.width, 5u);
-  EXPECT_EQ(read.height, 3u);
-  EXPECT_EQ(pixels, image.rgb);
-
-  EXPECT_FALSE(write_png("/nonexistent-folder/x.png", image, &error));
-}
+using wmtool::Yuv420spFrame;
 
 TEST(Stamping, DrawsBothTextsLightWithADarkRimAndNothingElse) {
-  Yuv420spFrame frame = rgb_to_yuv420sp(paint_road_scene(kDemoWidth, kDemoHeight));
+  Yuv420spFrame frame = wmtool::rgb_to_yuv420sp(paint_road_scene(kDemoWidth, kDemoHeight));
   const Yuv420spFrame before = frame;
   int pictures = 0;
   std::string error;
-  ASSERT_TRUE(stamp_frame(frame, kDemoConfig, kDemoLiveText, &pictures, &error)) << error;
+  ASSERT_TRUE(stamp_frame(frame, WM_DEMO_GLYPH_DIR, kDemoConfig, kDemoLiveText, &pictures, &error)) << error;
   EXPECT_EQ(pictures, 83);
 
   // The live text at (32, 32) and the plate at (32, 80), each one glyph row high.
@@ -101,4 +54,26 @@ TEST(Stamping, DrawsBothTextsLightWithADarkRimAndNothingElse) {
       ASSERT_EQ(frame.uv[i], before.uv[i]) << "chroma changed at row " << row << " byte " << x;
     }
   }
+}
+
+TEST(Clip, WholeFramesOfTheSceneWithTheRoadMoving) {
+  wmtooltest::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(write_demo_clip(dir.file("clip.nv12"), 3, &error)) << error;
+  const std::vector<uint8_t> bytes = wmtooltest::read_bytes(dir.file("clip.nv12"));
+  const size_t frame = kDemoWidth * kDemoHeight * 3 / 2;
+  ASSERT_EQ(bytes.size(), 3 * frame);
+  const Yuv420spFrame first = wmtool::rgb_to_yuv420sp(paint_road_scene(kDemoWidth, kDemoHeight));
+  EXPECT_TRUE(std::equal(first.y.begin(), first.y.end(), bytes.begin()));
+  // Only the centre line moves: the frames differ, but only below the horizon.
+  size_t differing = 0, above_horizon = 0;
+  for (size_t i = 0; i < kDemoWidth * kDemoHeight; ++i) {
+    if (bytes[i] == bytes[frame + i]) continue;
+    ++differing;
+    above_horizon += i / kDemoWidth < kDemoHeight / 2;
+  }
+  EXPECT_GT(differing, 100u);
+  EXPECT_EQ(above_horizon, 0u);
+
+  EXPECT_FALSE(write_demo_clip(dir.file("missing/clip.nv12"), 1, &error));
 }

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,20 +12,17 @@
 #include "glyph_set.h"
 #include "glyph_table.h"
 #include "outline.h"
+#include "tool_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace glyphgen;
+using namespace wmtooltest;
 
 namespace {
 
 int32_t le32(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
                               (static_cast<uint32_t>(b[at + 3]) << 24));
-}
-
-std::vector<uint8_t> read_all(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
 bool is_fill(const uint8_t* p) { return p[3] > 0 && p[2] > 128; }
@@ -113,27 +108,81 @@ TEST(Geometry, CellHeightIsEvenAndSuitsTheFrame) {
   }
 }
 
-TEST(Font, MissingFileAndMissingCharacterAreReported) {
+constexpr const char* kLatinFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TEST(Font, FailuresCarryFreeTypesReasonAndTheCharacter) {
   std::string error;
   EXPECT_EQ(Font::open("/nonexistent/font.ttf", 0, &error), nullptr);
-  EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
-
-  auto font = Font::open(kDefaultFontPath, kDefaultFontFace, &error);
-  ASSERT_NE(font, nullptr) << error;
-  ASSERT_TRUE(font->set_pixel_size(28, &error));
-  RenderedGlyph glyph;
-  EXPECT_FALSE(font->render(0x10FFFD, &glyph, &error));
-  EXPECT_NE(error.find("U+10FFFD"), std::string::npos) << error;
-
+  EXPECT_EQ(error, "cannot open face 0 of font /nonexistent/font.ttf: cannot open resource");
+  EXPECT_EQ(Font::open(kDefaultFontPath, 3, &error), nullptr);
+  EXPECT_EQ(error, std::string("cannot open face 3 of font ") + kDefaultFontPath +
+                       ": invalid argument (the file has 3 face(s), numbered from 0)");
+  // A font without the province characters: no face covers the set, and
+  // rendering names the picture and the character.
+  EXPECT_EQ(Font::open_covering(kLatinFont, glyph_set_code_points(), &error), nullptr);
+  EXPECT_EQ(error, std::string("no face of ") + kLatinFont + " has every character: face 0 lacks U+4EAC");
+  auto latin = Font::open(kLatinFont, 0, &error);
+  ASSERT_NE(latin, nullptr) << error;
   GlyphSet set;
-  EXPECT_FALSE(render_glyph_set(*font, kMinFrameHeight - 1, &set, &error));
+  EXPECT_FALSE(render_glyph_set(*latin, 720, &set, &error));
+  EXPECT_EQ(error, "picture 49, \xE4\xBA\xAC: the face has no glyph for U+4EAC");
+
+  EXPECT_FALSE(render_glyph_set(*latin, kMinFrameHeight - 1, &set, &error));
+  EXPECT_NE(error.find("outside"), std::string::npos) << error;
+}
+
+TEST(Font, DefaultFaceIsTheFirstWithMonospacedAsciiThatCoversTheSet) {
+  std::string error;
+  auto font = Font::open_covering(kDefaultFontPath, glyph_set_code_points(), &error);
+  ASSERT_NE(font, nullptr) << error;
+  EXPECT_EQ(font->face_index(), 1);
+  EXPECT_NE(font->face_name().find("Mono"), std::string::npos) << font->face_name();
+  // A single-face font is face 0.
+  auto latin = Font::open_covering(kLatinFont, U"0123456789", &error);
+  ASSERT_NE(latin, nullptr) << error;
+  EXPECT_EQ(latin->face_index(), 0);
+}
+
+TEST(Style, TextSizeAndOutlineChangeTheLookWithinTheCell) {
+  std::string error;
+  auto font = Font::open_covering(kDefaultFontPath, glyph_set_code_points(), &error);
+  ASSERT_NE(font, nullptr) << error;
+  GlyphSet auto_set, small, thick;
+  ASSERT_TRUE(render_glyph_set(*font, 720, &auto_set, &error)) << error;
+  const GlyphSetGeometry& g = auto_set.geometry;
+  EXPECT_EQ(g.outline_radius, outline_radius_for(32));
+
+  ASSERT_TRUE(render_glyph_set(*font, 720, GlyphStyle{g.pixel_size - 6, -1}, &small, &error)) << error;
+  EXPECT_EQ(small.geometry.pixel_size, g.pixel_size - 6);
+  EXPECT_EQ(small.geometry.cell_height, g.cell_height);
+  EXPECT_LT(small.geometry.wide_width, g.wide_width);
+
+  ASSERT_TRUE(render_glyph_set(*font, 720, GlyphStyle{0, g.outline_radius + 2}, &thick, &error)) << error;
+  EXPECT_EQ(thick.geometry.outline_radius, g.outline_radius + 2);
+  EXPECT_LT(thick.geometry.pixel_size, g.pixel_size);
+  EXPECT_EQ(thick.pictures[8].height, 32);
+
+  const struct {
+    GlyphStyle style;
+    std::string says;
+  } refused[] = {
+      {{g.pixel_size + 1, -1}, "text size " + std::to_string(g.pixel_size + 1) +
+                                    " does not fit the 32-row cell with a " + std::to_string(g.outline_radius) +
+                                    "-pixel outline; at most " + std::to_string(g.pixel_size)},
+      {{0, 14}, "an outline of 14 pixels leaves 2 rows for the characters in a 32-row cell"},
+  };
+  for (const auto& c : refused) {
+    GlyphSet set;
+    EXPECT_FALSE(render_glyph_set(*font, 720, c.style, &set, &error));
+    EXPECT_EQ(error, c.says);
+  }
 }
 
 class DefaultFontSet : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string error;
-    auto font = Font::open(kDefaultFontPath, kDefaultFontFace, &error);
+    auto font = Font::open_covering(kDefaultFontPath, glyph_set_code_points(), &error);
     ASSERT_NE(font, nullptr) << error;
     sets_ = new GlyphSet[2];
     ASSERT_TRUE(render_glyph_set(*font, 720, &sets_[0], &error)) << error;
@@ -159,7 +208,7 @@ TEST_F(DefaultFontSet, WritesEveryPictureAsTheLibraryReadsIt) {
   ASSERT_NE(sets_, nullptr);
   for (int n = 0; n < kPictureCount; ++n) {
     const fs::path path = *folder_ / ("wm_720p_" + std::to_string(n) + ".bmp");
-    const std::vector<uint8_t> bytes = read_all(path);
+    const std::vector<uint8_t> bytes = read_bytes(path.string());
     ASSERT_GE(bytes.size(), 54u) << path;
     const BgraImage& picture = sets_[0].pictures[n];
     EXPECT_EQ(le32(bytes, 18), picture.width) << path;
@@ -244,4 +293,59 @@ TEST_F(DefaultFontSet, ProvinceCharactersAreDistinctShapes) {
     for (int b = a + 1; b < kPictureCount; ++b)
       EXPECT_NE(pictures[a].bgra, pictures[b].bgra) << "pictures " << a << " and " << b;
   EXPECT_NE(pictures[0].bgra, pictures[8].bgra);
+}
+
+TEST_F(DefaultFontSet, ToolExplainsItselfAndLeavesNoPartialSet) {
+  ASSERT_NE(sets_, nullptr);
+  const ToolRun help = run_tool(WM_GLYPHGEN, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: wm_glyphgen --height N --out FOLDER"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+
+  TempDir dir;
+  const ToolRun made = run_tool(WM_GLYPHGEN, {"--height", "720", "--out", dir.file("set")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.out.find("face 1"), std::string::npos) << made.out;
+  EXPECT_EQ(list_folder(dir.file("set")).size(), 83u);
+  EXPECT_EQ(read_bytes(dir.file("set/wm_720p_49.bmp")), encode_bmp32(sets_[0].pictures[49]));
+
+  // Narrow pictures fit under a file size limit that a wide one exceeds, so
+  // the write fails halfway through the set; the folder keeps what it had.
+  const GlyphSetGeometry& g = sets_[0].geometry;
+  const size_t narrow = 54 + static_cast<size_t>(g.narrow_width) * g.cell_height * 4;
+  const size_t wide = 54 + static_cast<size_t>(g.wide_width) * g.cell_height * 4;
+  const size_t blocks = (narrow + 511) / 512;
+  ASSERT_LT(blocks * 512, wide);
+  fs::create_directories(dir.file("old"));
+  write_bytes(dir.file("old/wm_720p_0.bmp"), {1, 2, 3});
+  const std::string limited = "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"";
+
+  const struct {
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"/bin/sh", {"-c", limited, WM_GLYPHGEN, "--height", "720", "--out", dir.file("old")}, 1,
+       "wm_720p_49.bmp: File too large"},
+      {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old"), "--font", kLatinFont}, 1,
+       "no face of " + std::string(kLatinFont) + " has every character: face 0 lacks U+4EAC"},
+      {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old"), "--font", kLatinFont, "--face", "0"}, 1,
+       "picture 49, \xE4\xBA\xAC: the face has no glyph for U+4EAC"},
+      {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old"), "--face", "7"}, 1, "invalid argument (the file has 3"},
+      {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old"), "--text-size", "40"}, 1, "at most"},
+      {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old/wm_720p_0.bmp")}, 1, "cannot create"},
+      {WM_GLYPHGEN, {"--out", dir.file("old")}, 2, "--height is required (wm_glyphgen --help lists the options)"},
+      {WM_GLYPHGEN, {"--height", "100", "--out", dir.file("old")}, 2, "--height takes a whole number from 240 to 4320"},
+      {WM_GLYPHGEN, {"--height"}, 2, "--height needs a value"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = run_tool(c.program, c.args);
+    EXPECT_EQ(run.status, c.status) << c.says;
+    const std::vector<std::string> lines = tool_lines(run.err, "wm_glyphgen");
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << "wanted \"" << c.says << "\" in " << run.err;
+    EXPECT_EQ(list_folder(dir.file("old")), std::vector<std::string>{"wm_720p_0.bmp"}) << c.says;
+    EXPECT_EQ(read_bytes(dir.file("old/wm_720p_0.bmp")), (std::vector<uint8_t>{1, 2, 3}));
+  }
 }

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "scene.h"
+#include "yuv_image.h"
 
-namespace wmdemo {
+namespace wmtool {
 
 // Writes an 8-bit RGB PNG; false with a reason when it cannot.
 bool write_png(const std::string& path, const RgbImage& image, std::string* error);
 
-}  // namespace wmdemo
+}  // namespace wmtool

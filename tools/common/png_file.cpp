@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace wmdemo {
+namespace wmtool {
 namespace {
 
 struct FileCloser {
@@ -64,4 +64,4 @@ bool write_png(const std::string& path, const RgbImage& image, std::string* erro
   return true;
 }
 
-}  // namespace wmdemo
+}  // namespace wmtool
