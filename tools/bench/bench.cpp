@@ -87,26 +87,14 @@ void BM_doWaterMarkMultiple(benchmark::State& state) {
     state.SkipWithError("no complete 1080-line glyph set in " WM_BENCH_GLYPH_DIR);
     return;
   }
-  const char* config =
-      "32,32,1,"
-      "32,96,\xE4\xBA\xAC" "A12345,"
-      "1200,32,CAM1 FRONT,"
-      "1200,96,N37:33:12 E126:58:41,"
-      "32,1000,SPEED 088 KM/H";
-  if (waterMarkSetMultiple(ctrl.get(), config) != 0 || ctrl->region_count != 5) {
+  if (waterMarkSetMultiple(ctrl.get(), wmbench::kFiveRegions) != 0 || ctrl->region_count != 5) {
     state.SkipWithError("configuration refused");
     return;
   }
   Frame frame = make_frame();
-  wm_frame record{};
-  record.y_plane = frame.y.data();
-  record.uv_plane = frame.uv.data();
-  record.width = kFrameWidth;
-  record.height = kFrameHeight;
-  record.mode = 1;
-  record.scale = 1.0f;
+  wm_frame record = wmbench::frame_record(frame);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(doWaterMarkMultiple(&record, ctrl.get(), "2026/12/15 12:34:56"));
+    benchmark::DoNotOptimize(doWaterMarkMultiple(&record, ctrl.get(), wmbench::kLiveText));
     benchmark::ClobberMemory();
   }
 }

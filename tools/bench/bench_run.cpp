@@ -11,6 +11,25 @@ Frame::Frame(int32_t w, int32_t h)
   for (auto& b : uv) b = rng.next();
 }
 
+const char* const kFiveRegions =
+    "32,32,1,"
+    "32,96,\xE4\xBA\xAC" "A12345,"
+    "1200,32,CAM1 FRONT,"
+    "1200,96,N37:33:12 E126:58:41,"
+    "32,1000,SPEED 088 KM/H";
+const char* const kLiveText = "2026/12/15 12:34:56";
+
+wm_frame frame_record(Frame& frame) {
+  wm_frame record{};
+  record.y_plane = frame.y.data();
+  record.uv_plane = frame.uv.data();
+  record.width = frame.width;
+  record.height = frame.height;
+  record.mode = 1;
+  record.scale = 1.0f;
+  return record;
+}
+
 static uint8_t text_like_alpha(Lcg& rng) {
   const uint8_t r = rng.next();
   if (r < 150) return 0;

@@ -69,6 +69,12 @@ struct Run {
   void add(int32_t w, int32_t h, const uint8_t* luma, const uint8_t* chroma, const uint8_t* alpha);
 };
 
+// The whole-frame case: the live text at region 0 and four fixed texts, and
+// the frame record that draws them at their configured positions.
+extern const char* const kFiveRegions;
+extern const char* const kLiveText;
+wm_frame frame_record(Frame& frame);
+
 // The run's bytes copied into place with one memcpy per row: of the whole
 // run (contiguous planes), or of each glyph, as the kernel meets them.
 void memcpy_rows(Frame& frame, const Run& run);

@@ -48,27 +48,15 @@ int usage() {
 
 int run_frame(long runs) {
   Ctrl ctrl = load_set(1080);
-  const char* config =
-      "32,32,1,"
-      "32,96,\xE4\xBA\xAC" "A12345,"
-      "1200,32,CAM1 FRONT,"
-      "1200,96,N37:33:12 E126:58:41,"
-      "32,1000,SPEED 088 KM/H";
-  if (waterMarkSetMultiple(ctrl.get(), config) != 0 || ctrl->region_count != 5) {
+  if (waterMarkSetMultiple(ctrl.get(), wmbench::kFiveRegions) != 0 || ctrl->region_count != 5) {
     std::fprintf(stderr, "wm_cost: configuration refused\n");
     return 1;
   }
   wmbench::Frame frame(1920, 1080);
-  wm_frame record{};
-  record.y_plane = frame.y.data();
-  record.uv_plane = frame.uv.data();
-  record.width = frame.width;
-  record.height = frame.height;
-  record.mode = 1;
-  record.scale = 1.0f;
+  wm_frame record = wmbench::frame_record(frame);
   std::printf("doWaterMarkMultiple on 1920x1080, live text and 4 fixed texts\n");
   for (long i = 0; i < runs; i++) {
-    if (doWaterMarkMultiple(&record, ctrl.get(), "2026/12/15 12:34:56") != 0) return 1;
+    if (doWaterMarkMultiple(&record, ctrl.get(), wmbench::kLiveText) != 0) return 1;
   }
   return 0;
 }
