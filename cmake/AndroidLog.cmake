@@ -13,19 +13,15 @@ if(ANDROID)
   return()
 endif()
 
-set(_qor_triplet "${CMAKE_LIBRARY_ARCHITECTURE}")
-if(NOT _qor_triplet)
-  execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine
-    OUTPUT_VARIABLE _qor_triplet OUTPUT_STRIP_TRAILING_WHITESPACE)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Multiarch.cmake)
 # The cross configurations search only their own root; the multiarch
 # folders are outside it.
 find_path(ANDROID_LOG_INCLUDE_DIR android/log.h
   PATHS /usr/include/android NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 find_library(ANDROID_LOG_LIBRARY log
-  PATHS /usr/lib/${_qor_triplet}/android NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  PATHS /usr/lib/${QOR_MULTIARCH_TRIPLET}/android NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT ANDROID_LOG_INCLUDE_DIR OR NOT ANDROID_LOG_LIBRARY)
-  message(FATAL_ERROR "Android log library for ${_qor_triplet} not found "
+  message(FATAL_ERROR "Android log library for ${QOR_MULTIARCH_TRIPLET} not found "
     "(Debian's android-liblog-dev:<arch>); run scripts/setup.sh")
 endif()
 add_library(android_log SHARED IMPORTED GLOBAL)
@@ -36,5 +32,5 @@ set_target_properties(android_log PROPERTIES
 # by the linker through the multiarch folder.
 if(CMAKE_CROSSCOMPILING)
   set_property(TARGET android_log APPEND PROPERTY
-    INTERFACE_LINK_OPTIONS "LINKER:-rpath-link,/usr/lib/${_qor_triplet}")
+    INTERFACE_LINK_OPTIONS "LINKER:-rpath-link,/usr/lib/${QOR_MULTIARCH_TRIPLET}")
 endif()

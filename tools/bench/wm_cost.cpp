@@ -39,11 +39,11 @@ Ctrl load_set(int32_t height) {
   return ctrl;
 }
 
-int usage() {
-  std::fprintf(stderr,
+int usage(FILE* out = stderr) {
+  std::fprintf(out,
                "usage: wm_cost {blend|adjust|plain|memcpy|memcpy-plane}:{32x48|720|1080} RUNS\n"
                "       wm_cost frame:1080 RUNS\n");
-  return 2;
+  return out == stderr ? 2 : 0;
 }
 
 int run_frame(long runs) {
@@ -65,8 +65,7 @@ int run_frame(long runs) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    usage();
-    return 0;
+    return usage(stdout);
   }
   if (argc != 3) return usage();
   const std::string name = argv[1];

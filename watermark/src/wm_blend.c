@@ -9,7 +9,7 @@
 #include <limits.h>
 #include <string.h>
 
-#if defined(__ARM_NEON) && !defined(WM_NO_NEON)
+#if defined(__ARM_NEON)
 #include <arm_neon.h>
 #define WM_NEON 1
 #else

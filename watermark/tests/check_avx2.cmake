@@ -1,18 +1,8 @@
 # Asserts that the AVX2 clone of draw_glyphs in LIBRARY, into which the row
 # kernel is inlined, multiplies in 256-bit ymm registers.
 cmake_minimum_required(VERSION 3.21)
-execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${LIBRARY}
-  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
-endif()
-string(FIND "${out}" "<draw_glyphs.avx2>:" start)
-if(start EQUAL -1)
-  message(FATAL_ERROR "draw_glyphs.avx2 not found in ${LIBRARY}")
-endif()
-string(SUBSTRING "${out}" ${start} -1 rest)
-string(FIND "${rest}" "\n\n" end)
-string(SUBSTRING "${rest}" 0 ${end} body)
+include(${CMAKE_CURRENT_LIST_DIR}/disassembly.cmake)
+disassembly_of(draw_glyphs.avx2 body)
 string(REGEX MATCHALL "vpmullw[ \t]+[^\n]*%ymm[0-9]+" avx2 "${body}")
 list(LENGTH avx2 count)
 if(count EQUAL 0)
