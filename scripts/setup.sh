@@ -17,7 +17,7 @@ PACKAGES=(
   googletest libbenchmark-dev libyuv-dev libpng-dev libfreetype-dev fonts-wqy-zenhei fonts-dejavu-core
   g++-arm-linux-gnueabihf qemu-user binutils-arm-linux-gnueabihf
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
-  wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick locales
+  wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick locales fonts-liberation fonts-nanum
   android-liblog-dev android-liblog-dev:armhf libyuv-dev:armhf libglib2.0-dev xz-utils
 )
 # Those of them that the demo needs.
@@ -25,7 +25,7 @@ DEMO_PACKAGES=(
   cmake ninja-build g++
   googletest libbenchmark-dev libyuv-dev libpng-dev libfreetype-dev fonts-wqy-zenhei
   android-liblog-dev g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64 xvfb x11-utils xdotool imagemagick locales
+  wine wine64 xvfb x11-utils xdotool imagemagick locales fonts-liberation fonts-nanum
 )
 
 mode=all
@@ -153,10 +153,13 @@ qemu_insn_plugin() {
 wine_prefixes() {
   local root=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine}
   for arch in "$@"; do
-    if [[ -f $root/$arch/.qor-ready ]]; then continue; fi
-    local note=""
+    if [[ -f $root/$arch/.qor-ready ]] && cmp -s "$here/cmake/wine-fonts.reg" "$root/$arch/.qor-fonts.reg"; then
+      continue
+    fi
+    local note="" what="making the $arch Wine prefix"
+    [[ -f $root/$arch/.qor-ready ]] && what="font settings for the $arch Wine prefix"
     [[ $arch == win32 ]] && note=" (minutes: 32-bit Wine runs under qemu-i386)"
-    step "making the $arch Wine prefix$note" "$here/cmake/wine-run" "$arch" --ensure-prefix
+    step "$what$note" "$here/cmake/wine-run" "$arch" --ensure-prefix
   done
 }
 

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Shows the viewer QorFileList: builds the win64 configuration, starts the
 # program under Wine with the stand-in QORLib.dll and its sample card, waits
-# for the main window to load the card's lists and saves a screenshot to
-# build/screenshots/main-window.png.
+# for the main window to load the card's lists and saves screenshots of it and
+# of its about box (Korean texts) to build/screenshots/.
 # With DISPLAY set the viewer stays open on that display; without it the
 # viewer runs on a virtual display and is closed after the screenshot.
 # QOR_DEMO_BUILD names another build folder than build/win64.
@@ -84,6 +84,27 @@ sleep 0.5  # let the last paint reach the screen
 mkdir -p "$shots"
 import -window "$window" "$shots/main-window.png"
 log "screenshot: $shots/main-window.png"
+if ((loaded)); then
+  # The about box's caption, text and button are Korean: the screenshot shows
+  # the Wine prefix's fonts at work. The probe opens it; Enter closes it.
+  "$wine_run" win64 "$probe" 10 about >/dev/null 2>&1 || true
+  about=
+  for _ in $(seq 40); do
+    for w in $(xdotool search --onlyvisible --classname '^qorfilelist\.exe$' 2>/dev/null || true); do
+      [[ $(xdotool getwindowname "$w" 2>/dev/null) == "QorFileList 정보" ]] && about=$w && break
+    done
+    [[ -n $about ]] && break
+    sleep 0.25
+  done
+  if [[ -n $about ]]; then
+    sleep 0.5
+    import -window "$about" "$shots/about-box.png"
+    log "screenshot: $shots/about-box.png"
+    xdotool key --window "$about" Return 2>/dev/null || true
+  else
+    log "the about box did not open; no screenshot of it"
+  fi
+fi
 # The export folder C:\DizodOda\ lies in the configuration's Wine prefix.
 export_folder=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine}/win64/drive_c/DizodOda
 log "exports (tick recordings, then AVI Save or JPG Save) land in C:\\DizodOda\\, that is $export_folder/"

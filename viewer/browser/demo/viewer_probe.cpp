@@ -2,8 +2,9 @@
 // has loaded the card's lists (the Photo summary, set last by a load, no
 // longer shows its initial text), then prints the title, the four summary
 // lines and the number of rows of each list. Exit code 0 once loaded, 1 when
-// no loaded main window appeared in time.
-//   qor_viewer_probe [SECONDS]   (default 60)
+// no loaded main window appeared in time. With "about" it then opens the
+// about box through the system menu's command, as a user would.
+//   qor_viewer_probe [SECONDS [about]]   (default 60)
 #include <windows.h>
 #include <commctrl.h>
 
@@ -18,6 +19,7 @@ const char kPhotoInitial[] = "file: 0000, size: 0.00G";
 const int kLists[4] = {1001, 1002, 1003, 1004};
 const int kSummaries[4] = {1023, 1024, 1026, 1028};
 const char* const kNames[4] = {"Event", "Normal", "Park", "Photo"};
+const WPARAM kAboutCommand = 0x0010;
 
 std::string Text(HWND hWnd)
 {
@@ -98,5 +100,7 @@ int main(int argc, char** argv)
         std::printf("%-6s %3ld rows  %s\n", kNames[k], static_cast<long>(rows),
                     Text(::GetDlgItem(hMain, kSummaries[k])).c_str());
     }
+    if (argc > 2 && std::string(argv[2]) == "about")
+        ::PostMessageA(hMain, WM_SYSCOMMAND, kAboutCommand, 0);
     return 0;
 }
