@@ -32,17 +32,17 @@ double Scaled(std::uint64_t bytes, double unit) {
   return static_cast<double>(static_cast<float>(static_cast<double>(bytes) / unit));
 }
 
-std::int32_t ClampSeconds(std::uint64_t seconds) {
-  const std::uint64_t most = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-  return static_cast<std::int32_t>(seconds > most ? most : seconds);
-}
-
 template <typename T>
 std::unique_ptr<T[]> ZeroedArray(std::size_t n) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
 }
 
 }  // namespace
+
+std::int32_t ClampSeconds(std::uint64_t seconds) {
+  const std::uint64_t most = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+  return static_cast<std::int32_t>(seconds > most ? most : seconds);
+}
 
 int CategoryOfKind(unsigned char kind, int current) {
   switch (kind) {
@@ -188,6 +188,8 @@ LoadResult Load(Source& source, Sink& sink, int maxRecordings) {
     row.name = EntryName(entry);
     row.size = SizeText(*set.Size(i));
     if (current != kPhoto) row.duration = DurationText(*set.Seconds(i));
+    row.bytes = *set.Size(i);
+    row.seconds = *set.Seconds(i);
     if (!sink.AddRow(row)) return LoadResult::kStopped;
     ++rows[current];
     sizes[current] += *set.Size(i);

@@ -45,6 +45,9 @@ std::string DurationText(std::uint32_t seconds);
 // 0 seconds or less gives 00:00.
 void SummaryTime(std::int32_t seconds, int* hours, int* minutes);
 
+// A summary's total seconds: at most the largest 32-bit signed value.
+std::int32_t ClampSeconds(std::uint64_t seconds);
+
 // Summary line of a category from its row count, total bytes and total
 // seconds; empty for a category that is none of the four.
 std::string SummaryText(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds);
@@ -94,14 +97,17 @@ class Source {
                    std::uint32_t* seconds) = 0;
 };
 
-// One row: list, index in that list, and the texts of columns 1 to 3
-// (duration empty for the Photo list, which has no column 3).
+// One row: list, index in that list, the texts of columns 1 to 3 (duration
+// empty for the Photo list, which has no column 3), and the byte count and
+// seconds that its summary line adds up.
 struct Row {
   int category = 0;
   int index = 0;
   std::string name;
   std::string size;
   std::string duration;
+  std::uint32_t bytes = 0;
+  std::uint32_t seconds = 0;
 };
 
 // Where the rows and summaries go. Returning false ends the load at once.

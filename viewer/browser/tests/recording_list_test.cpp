@@ -1,13 +1,16 @@
-// The list loader's plain logic: kind letters, row and summary texts, and a
+// The list loader's plain logic: kind letters, row and summary texts, a
 // whole load against a scripted recorder library, including libraries that
-// answer out of bounds.
+// answer out of bounds, and the rows' way in batches into the lists.
 #include "RecordingList.h"
+
+#include "LoadFeed.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -461,6 +464,200 @@ TEST(Load, AnUnwantedLoadEndsAtOnce) {
     EXPECT_EQ(RecordingList::Load(lib, sink), LoadResult::kStopped);
     EXPECT_EQ(lib.flagCalls, 0);
   }
+}
+
+// The loading thread's side handing batches straight to a feed, as the
+// window's messages do; it counts the hand-overs.
+class FeedingSink : public RecordingList::BatchingSink {
+ public:
+  explicit FeedingSink(RecordingList::LoadFeed& feed) : m_feed(feed) {}
+  std::vector<std::size_t> batchSizes;
+  int refuseAfterBatches = -1;
+
+ protected:
+  bool HandOverRows(std::vector<Row>& rows) override {
+    if (refuseAfterBatches >= 0 && static_cast<int>(batchSizes.size()) >= refuseAfterBatches) return false;
+    batchSizes.push_back(rows.size());
+    m_feed.AddRows(std::move(rows));
+    return true;
+  }
+  bool HandOverSummary(int category, int, std::uint64_t, std::int32_t) override {
+    m_feed.AddSummary(category);
+    return true;
+  }
+
+ private:
+  RecordingList::LoadFeed& m_feed;
+};
+
+// Lists that record what they were shown, refusing the rows named in refuse;
+// onSummary runs inside ShowSummary, as window code would.
+class RecordedLists : public RecordingList::LoadFeed::Lists {
+ public:
+  RecordingSink shown;
+  std::vector<std::string> refuse;
+  std::function<void()> onSummary;
+
+  bool InsertRow(const Row& row) override {
+    if (std::find(refuse.begin(), refuse.end(), row.name) != refuse.end()) return false;
+    return shown.AddRow(row);
+  }
+  void ShowSummary(int category, int count, std::uint64_t size, std::int32_t seconds) override {
+    shown.Summary(category, count, size, seconds);
+    if (onSummary) onSummary();
+  }
+};
+
+// A clock that moves on by step milliseconds at every reading.
+struct SteppingClock {
+  std::uint32_t now = 0xFFFFFF00u;  // wraps during the test
+  std::uint32_t step = 1;
+  std::uint32_t operator()() { return now += step; }
+};
+
+ScriptedLibrary BigCard(int perCategory) {
+  ScriptedLibrary lib;
+  const char kinds[4] = {'E', 'I', 'M', 'J'};
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i < perCategory; ++i) {
+      lib.recordings[k].push_back({std::string(1, kinds[k]) + std::to_string(i), kinds[k],
+                                   static_cast<std::uint32_t>(1000 * i + k), static_cast<std::uint32_t>(i % 90)});
+    }
+  }
+  return lib;
+}
+
+void ExpectSameLoad(const RecordingSink& direct, const RecordingSink& fed) {
+  EXPECT_EQ(fed.order, direct.order);
+  ASSERT_EQ(fed.rows.size(), direct.rows.size());
+  for (std::size_t i = 0; i < direct.rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fed.rows[i].category, direct.rows[i].category);
+    EXPECT_EQ(fed.rows[i].index, direct.rows[i].index);
+    EXPECT_EQ(fed.rows[i].name, direct.rows[i].name);
+    EXPECT_EQ(fed.rows[i].size, direct.rows[i].size);
+    EXPECT_EQ(fed.rows[i].duration, direct.rows[i].duration);
+  }
+  ASSERT_EQ(fed.summaries.size(), direct.summaries.size());
+  for (std::size_t k = 0; k < direct.summaries.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(fed.summaries[k].category, direct.summaries[k].category);
+    EXPECT_EQ(fed.summaries[k].count, direct.summaries[k].count);
+    EXPECT_EQ(fed.summaries[k].size, direct.summaries[k].size);
+    EXPECT_EQ(fed.summaries[k].seconds, direct.summaries[k].seconds);
+  }
+}
+
+TEST(LoadFeed, BatchesAndSlicesShowTheSameRowsAndSummariesAsADirectLoad) {
+  for (int perCategory : {0, 1, 15, 16, 17, 300, 2500}) {
+    SCOPED_TRACE(perCategory);
+    ScriptedLibrary direct = BigCard(perCategory);
+    RecordingSink expected;
+    ASSERT_EQ(RecordingList::Load(direct, expected), LoadResult::kDone);
+
+    ScriptedLibrary lib = BigCard(perCategory);
+    RecordingList::LoadFeed feed;
+    FeedingSink sink(feed);
+    ASSERT_EQ(RecordingList::Load(lib, sink), LoadResult::kDone);
+    // Few hand-overs: a small first batch, then large ones, the rest before
+    // the summaries.
+    const std::size_t rows = 4 * static_cast<std::size_t>(perCategory);
+    std::size_t handed = 0;
+    for (std::size_t i = 0; i < sink.batchSizes.size(); ++i) {
+      EXPECT_GT(sink.batchSizes[i], 0u);
+      if (i + 1 < sink.batchSizes.size()) EXPECT_EQ(sink.batchSizes[i], RecordingList::BatchRows(int(i)));
+      handed += sink.batchSizes[i];
+    }
+    EXPECT_EQ(handed, rows);
+    EXPECT_LE(sink.batchSizes.size(), 1 + rows / 1024 + 1);
+
+    RecordedLists lists;
+    SteppingClock clock;
+    clock.step = 7;
+    int slices = 0;
+    while (feed.Pending()) {
+      feed.ShowSome(lists, std::ref(clock), 50);
+      ++slices;
+    }
+    ExpectSameLoad(expected, lists.shown);
+    // Items of a slice: readings of 7 ms within 50 ms, so at most 8 each.
+    EXPECT_GE(slices, static_cast<int>((rows + 4 + 7) / 8));
+  }
+}
+
+TEST(LoadFeed, RefusedRowsCountNeitherInTheNumberNorInTheTotals) {
+  ScriptedLibrary lib;
+  lib.recordings[0] = {{"EV1", 'E', 100, 10}, {"EV2", 'E', 200, 20}, {"EV3", 'E', 400, 40}};
+  lib.recordings[3] = {{"PH1.jpg", 'J', 5000, 0}, {"PH2.jpg", 'J', 7000, 0}};
+  RecordingList::LoadFeed feed;
+  FeedingSink sink(feed);
+  ASSERT_EQ(RecordingList::Load(lib, sink), LoadResult::kDone);
+  RecordedLists lists;
+  lists.refuse = {"EV2", "PH1.jpg", "PH2.jpg"};
+  SteppingClock clock;
+  while (feed.Pending()) feed.ShowSome(lists, std::ref(clock), 1000);
+  EXPECT_EQ(lists.shown.Names(0), (std::vector<std::string>{"EV1", "EV3"}));
+  ASSERT_EQ(lists.shown.summaries.size(), 4u);
+  EXPECT_EQ(lists.shown.summaries[0].count, 2);
+  EXPECT_EQ(lists.shown.summaries[0].size, 500u);
+  EXPECT_EQ(lists.shown.summaries[0].seconds, 50);
+  EXPECT_EQ(lists.shown.summaries[3].count, 0);
+  EXPECT_EQ(lists.shown.summaries[3].size, 0u);
+}
+
+TEST(LoadFeed, EachSliceShowsAtLeastOneItemAndStopsAtItsBudget) {
+  std::vector<Row> rows(10);
+  for (int i = 0; i < 10; ++i) rows[i].name = "R" + std::to_string(i);
+  RecordingList::LoadFeed feed;
+  feed.AddRows(std::move(rows));
+  RecordedLists lists;
+  SteppingClock clock;
+  clock.step = 100;  // every reading past a 50 ms budget
+  feed.ShowSome(lists, std::ref(clock), 50);
+  EXPECT_EQ(lists.shown.rows.size(), 1u);
+  clock.step = 10;  // 10, 20, 30, 40 within budget, 50 not
+  feed.ShowSome(lists, std::ref(clock), 50);
+  EXPECT_EQ(lists.shown.rows.size(), 6u);
+  clock.step = 0;
+  feed.ShowSome(lists, std::ref(clock), 50);
+  EXPECT_EQ(lists.shown.rows.size(), 10u);
+  EXPECT_FALSE(feed.Pending());
+}
+
+TEST(LoadFeed, ClearingDropsWhatIsQueuedAndCountedEvenFromInsideASummary) {
+  ScriptedLibrary lib = BigCard(3);
+  RecordingList::LoadFeed feed;
+  FeedingSink sink(feed);
+  ASSERT_EQ(RecordingList::Load(lib, sink), LoadResult::kDone);
+  RecordedLists lists;
+  // The first summary line clears the feed, as a card taken out would.
+  lists.onSummary = [&feed] { feed.Clear(); };
+  SteppingClock clock;
+  while (feed.Pending()) feed.ShowSome(lists, std::ref(clock), 1000);
+  EXPECT_EQ(lists.shown.rows.size(), 12u);
+  EXPECT_EQ(lists.shown.summaries.size(), 1u);
+
+  // What comes after a clear counts from zero.
+  std::vector<Row> rows(1);
+  rows[0].category = 0;
+  rows[0].name = "AFTER";
+  rows[0].bytes = 9;
+  feed.AddRows(std::move(rows));
+  feed.AddSummary(0);
+  lists.onSummary = nullptr;
+  while (feed.Pending()) feed.ShowSome(lists, std::ref(clock), 1000);
+  ASSERT_EQ(lists.shown.summaries.size(), 2u);
+  EXPECT_EQ(lists.shown.summaries[1].count, 1);
+  EXPECT_EQ(lists.shown.summaries[1].size, 9u);
+}
+
+TEST(LoadFeed, AHandOverRefusedEndsTheLoad) {
+  ScriptedLibrary lib = BigCard(100);
+  RecordingList::LoadFeed feed;
+  FeedingSink sink(feed);
+  sink.refuseAfterBatches = 1;
+  EXPECT_EQ(RecordingList::Load(lib, sink), LoadResult::kStopped);
+  EXPECT_EQ(sink.batchSizes, (std::vector<std::size_t>{RecordingList::BatchRows(0)}));
 }
 
 }  // namespace
