@@ -1,5 +1,7 @@
 #include "LoadThreads.h"
 
+#include "BlockedCall.h"
+
 #include <algorithm>
 
 void CLoadThreads::Add(std::unique_ptr<CWinThread> pThread)
@@ -18,14 +20,28 @@ void CLoadThreads::Prune()
 
 void CLoadThreads::WaitAll()
 {
+    const DWORD dwStart = ::GetTickCount();
+    bool bBoundPassed = false;
     for (std::unique_ptr<CWinThread>& pThread : m_threads)
     {
         HANDLE hThread = pThread->m_hThread;
         for (;;)
         {
-            const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE);
+            DWORD dwTimeout = INFINITE;
+            if (!bBoundPassed)
+            {
+                const DWORD dwElapsed = ::GetTickCount() - dwStart;
+                dwTimeout = dwElapsed < kWaitMs ? kWaitMs - dwElapsed : 0;
+            }
+            const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, dwTimeout, QS_SENDMESSAGE);
             if (dwResult == WAIT_OBJECT_0)
                 break;
+            if (dwResult == WAIT_TIMEOUT)
+            {
+                bBoundPassed = true;
+                OnCallStillRunning("list load");
+                continue;
+            }
             if (dwResult != WAIT_OBJECT_0 + 1)
             {
                 // The thread's end cannot be known: its object must outlive it.

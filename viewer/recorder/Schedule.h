@@ -36,6 +36,8 @@ class CSchedule : public CThread {
   // owner's timer always reads a complete value.
   std::atomic<BYTE> m_nCardDisk;
 
+  const char* WorkerName() const override { return "card watch"; }
+
   // Second of the minute that the previous tick saw, for the whole process.
   static std::atomic<WORD> s_nLastSecond;
 

@@ -1,5 +1,7 @@
 #include "Thread.h"
 
+#include "BlockedCall.h"
+
 CThread::CThread() : m_pWinThread(nullptr), m_bEnded(1), m_bStopRequest(1) {}
 
 CThread::~CThread() { StopAndWait(); }
@@ -38,6 +40,7 @@ int CThread::WaitForEnd(int n) {
 void CThread::StopAndWait() {
   RequestStop();
   if (WaitForEnd(2)) return;
+  OnCallStillRunning(WorkerName());
   while (!WaitForEnd(1)) {
   }
 }

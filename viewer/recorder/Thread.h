@@ -37,11 +37,14 @@ class CThread {
   virtual void OnExit() {}
   virtual void OnStop() {}
   virtual void OnFinish() {}
+  // Names the worker when it outlives its bound.
+  virtual const char* WorkerName() const { return "worker"; }
 
-  // Requests a stop and waits for the end: first at most 2 seconds, then, if
-  // the worker is still inside a pass (a library call may block), for as
-  // long as it takes, since the pass uses this object and what it points to.
-  // A derived class calls it first in its own destructor, so that no pass or
+  // Requests a stop and waits at most 2 seconds for the end. A worker still
+  // inside a pass then (a library call may block) uses this object and what
+  // it points to, so it must not go: OnCallStillRunning ends the process, or
+  // under a test's handler the wait goes on until the worker has ended. A
+  // derived class calls it first in its own destructor, so that no pass or
   // hook runs on a half-destroyed object.
   void StopAndWait();
 

@@ -4,6 +4,7 @@
 // SetDllDirectory.
 #include "QorFileListDlg.h"
 
+#include "BlockedCallLog.h"
 #include "MainLayout.h"
 #include "ModalDriver.h"
 #include "QorLibTest.h"
@@ -511,8 +512,14 @@ TEST_P(DialogTemplates, BuildAsDescribed)
         SCOPED_TRACE(i);
         EXPECT_EQ(::GetDlgCtrlID(children[i]), c.id);
         EXPECT_EQ(qorui::ClassName(children[i]), c.cls);
-        RECT want = {c.dlu.left, c.dlu.top, c.dlu.left + c.dlu.right, c.dlu.top + c.dlu.bottom};
+        // The dialog manager maps a control's place and size apart, each
+        // rounded: its right edge is the mapped left plus the mapped width.
+        RECT want = {c.dlu.left, c.dlu.top, 0, 0};
+        RECT extent = {0, 0, c.dlu.right, c.dlu.bottom};
         ::MapDialogRect(h, &want);
+        ::MapDialogRect(h, &extent);
+        want.right = want.left + extent.right;
+        want.bottom = want.top + extent.bottom;
         const RECT got = qorui::PlaceIn(children[i], h);
         EXPECT_EQ(got.left, want.left);
         EXPECT_EQ(got.top, want.top);
@@ -957,10 +964,13 @@ TEST(MainWindowFailures, WorkerThatCannotStart)
     EXPECT_EQ(::GetModuleHandleA("QORLib.dll"), nullptr);
 }
 
-// A device check that blocks for three seconds: closing the window while the
-// worker is inside the library must wait for it before the library goes.
+// A device check that blocks for five seconds: closing the window while the
+// worker is inside the library reports it once the 2-second bound has passed
+// (the program ends there); under the test's log the wait goes on, and the
+// library still goes only after the worker has left it.
 TEST(MainWindowShutdown, WorkerLeavesTheLibraryBeforeItIsReleased)
 {
+    BlockedCallLog blocked;
     qortest::TempCard card;
     const std::string folder = qortest::VariantFolder("slow-check");
     UseLibraryFrom(folder);
@@ -990,6 +1000,9 @@ TEST(MainWindowShutdown, WorkerLeavesTheLibraryBeforeItIsReleased)
     QorTestCall call = {};
     ASSERT_TRUE(last(&call));
     EXPECT_STREQ(call.szEntry, "QOR_Delete");
+    const auto reports = blocked.Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].what, "card watch");
     ::FreeLibrary(probe);
 }
 

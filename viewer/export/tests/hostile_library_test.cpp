@@ -9,6 +9,7 @@
 #include "QorFileListDlg.h"
 
 #include "AVIProgress.h"
+#include "BlockedCallLog.h"
 #include "ExportTestKit.h"
 #include "QorLibTest.h"
 #include "QorTestSupport.h"
@@ -683,6 +684,9 @@ TEST(HostileLibraryBlocking, BlockingListCallLeavesTheWindowAnswering)
 // answers and keeps its rows, summaries and title meanwhile.
 TEST(HostileLibraryBlocking, BlockingDeviceCheckKeepsWhatIsShown)
 {
+    // The window may close while a blocked check runs past the card watch's
+    // bound: that is reported here rather than ending the test's process.
+    BlockedCallLog blocked;
     qortest::TempCard card(kBaseCard);
     HostileLibrary lib;
     ASSERT_TRUE(lib.Ok());

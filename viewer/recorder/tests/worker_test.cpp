@@ -1,6 +1,7 @@
 // CThread and CSchedule: start and stop, the bounded wait, the card byte and
 // the callback, against the stand-in library.
 
+#include "BlockedCallLog.h"
 #include "QorLibTest.h"
 #include "QorTestSupport.h"
 #include "Schedule.h"
@@ -259,18 +260,25 @@ TEST_F(Schedule, DestroyingAnIdleWorkerReturnsAtOnce) {
   EXPECT_LT(MsSince(start), 100);
 }
 
-// The library's device check blocks for 5 seconds, longer than the bounded
-// waits of both destructors together: they give up their 2-second waits but
-// keep waiting until the worker has left the library and ended, so neither
-// the worker nor the library goes away under it.
-TEST_F(Schedule, DestroyingWhileTheLibraryBlocksWaitsForTheWorker) {
+// The library's device check blocks for 5 seconds, longer than the 2-second
+// bound: the destructor reports the worker still running once the bound has
+// passed (the program ends there; this test's handler returns instead) and
+// then waits until the worker has left the library and ended, so neither the
+// worker nor the library goes away under it.
+TEST_F(Schedule, DestroyingWhileTheLibraryBlocksReportsItAfterTheBound) {
   Bind("slow-check");
   auto schedule = std::make_unique<CSchedule>();
   ASSERT_EQ(schedule->Init(&lib, Record, &seen), 1);
   ASSERT_TRUE(WaitUntil([&] { return busy() == 1; }));
   auto start = Clock::now();
+  BlockedCallLog blocked;
   schedule.reset();
   long long ms = MsSince(start);
+  const auto reports = blocked.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].what, "card watch");
+  EXPECT_GE(reports[0].afterMs, 1900u);
+  EXPECT_LT(reports[0].afterMs, 3500u) << "reported at the bound, not when the call ended";
   EXPECT_GE(ms, 4000) << "the worker was still inside the check";
   EXPECT_EQ(busy(), 0) << "the worker has left the library";
   EXPECT_EQ(seen.Count(), 1u) << "the pass finished with its callback";
