@@ -9,17 +9,16 @@
 #include "AVIProgress.h"
 #include "ExportPlan.h"
 
-namespace {
-
-void RunExportCommand(CQorFileListDlg& dlg, CListCtrl& list, int nButton)
+void CQorFileListDlg::OnExportCommand(UINT nID)
 {
-    const ExportPlan::Command* pCommand = ExportPlan::FindCommand(nButton);
+    const ExportPlan::Command* pCommand = ExportPlan::FindCommand(static_cast<int>(nID));
     if (pCommand == nullptr)
         return;
+    CListCtrl& list = CategoryList(pCommand->category);
 
-    dlg.m_bBackupMode = pCommand->backup;
-    std::unique_ptr<AVIProgress> pProgress(new AVIProgress(nullptr, dlg.m_bBackupMode));
-    pProgress->m_pQorLib = &dlg.m_QorLib;
+    m_bBackupMode = pCommand->backup;
+    std::unique_ptr<AVIProgress> pProgress(new AVIProgress(nullptr, m_bBackupMode));
+    pProgress->m_pQorLib = &m_QorLib;
     if (pCommand->convert)
     {
         pProgress->m_nMode = pCommand->mode;
@@ -36,17 +35,5 @@ void RunExportCommand(CQorFileListDlg& dlg, CListCtrl& list, int nButton)
         return;
     }
     pProgress.reset();
-    dlg.MessageBox(pCommand->emptyMessage, ExportPlan::kErrorTitle, MB_OK);
+    MessageBox(pCommand->emptyMessage, ExportPlan::kErrorTitle, MB_OK);
 }
-
-}  // namespace
-
-void CQorFileListDlg::OnEventAviSave() { RunExportCommand(*this, m_listEvent, IDC_BTN_EVENT_AVI); }
-void CQorFileListDlg::OnNormalAviSave() { RunExportCommand(*this, m_listNormal, IDC_BTN_NORMAL_AVI); }
-void CQorFileListDlg::OnParkAviSave() { RunExportCommand(*this, m_listPark, IDC_BTN_PARK_AVI); }
-void CQorFileListDlg::OnPhotoJpgSave() { RunExportCommand(*this, m_listPhoto, IDC_BTN_PHOTO_JPG); }
-
-void CQorFileListDlg::OnEventQorBackup() { RunExportCommand(*this, m_listEvent, IDC_BTN_EVENT_BACKUP); }
-void CQorFileListDlg::OnNormalQorBackup() { RunExportCommand(*this, m_listNormal, IDC_BTN_NORMAL_BACKUP); }
-void CQorFileListDlg::OnParkQorBackup() { RunExportCommand(*this, m_listPark, IDC_BTN_PARK_BACKUP); }
-void CQorFileListDlg::OnPhotoQorBackup() { RunExportCommand(*this, m_listPhoto, IDC_BTN_PHOTO_BACKUP); }
