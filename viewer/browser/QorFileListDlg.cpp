@@ -2,7 +2,10 @@
 
 #include "AboutDlg.h"
 #include "CardDevices.h"
+#include "ExportCommands.h"
+#include "ExportPlan.h"
 #include "FileDetails.h"
+#include "LibrarySource.h"
 #include "MainLayout.h"
 #include "RecordingList.h"
 
@@ -11,8 +14,6 @@
 #include <string>
 #include <vector>
 
-static_assert(sizeof(QorFileEntry) == RecordingList::kEntrySize, "entry size");
-static_assert(offsetof(QorFileEntry, cKind) == RecordingList::kKindOffset, "kind letter offset");
 static_assert(sizeof(QorFileInfo) == FileDetails::kRecordSize, "details record size");
 
 namespace {
@@ -42,31 +43,6 @@ struct LoadJob
     CQorFileListDlg* pDlg;
     HWND hDlg;
     UINT nGeneration;
-};
-
-// The recorder library's calls through the window's binding.
-class LibrarySource : public RecordingList::Source
-{
-public:
-    explicit LibrarySource(const CQorLib& lib) : m_lib(lib) {}
-
-    void FileFlag() override
-    {
-        char szFlag[QOR_FILE_FLAG_SIZE] = {};
-        BYTE nFlag1 = 0, nFlag2 = 0, nFlag3 = 0;
-        m_lib.Get_File_Flag(szFlag, &nFlag1, &nFlag2, &nFlag3);
-    }
-    int Count(int category) override { return m_lib.Get_File_Cnt(static_cast<BYTE>(category)); }
-    int List(int category, int capacity, unsigned char* entries, std::uint32_t* index, std::uint32_t* sizes,
-             std::uint32_t* seconds) override
-    {
-        return m_lib.Get_File_List_tt(static_cast<BYTE>(category), capacity, reinterpret_cast<QorFileEntry*>(entries),
-                                      reinterpret_cast<DWORD*>(index), reinterpret_cast<DWORD*>(sizes),
-                                      reinterpret_cast<DWORD*>(seconds));
-    }
-
-private:
-    const CQorLib& m_lib;
 };
 
 // Rows and summaries go to the window by synchronous messages; the window
@@ -514,6 +490,15 @@ void CQorFileListDlg::OnDblclkList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult)
     (void)nID;
     (void)pNMHDR;
     *pResult = 0;
+}
+
+void CQorFileListDlg::OnExportCommand(UINT nID)
+{
+    const ExportPlan::Command* pCommand = ExportPlan::FindCommand(static_cast<int>(nID));
+    if (pCommand == nullptr)
+        return;
+    m_bBackupMode = pCommand->backup;
+    ExportCommands::Run(*pCommand, CategoryList(pCommand->category), m_QorLib, *this);
 }
 
 void CQorFileListDlg::ToggleAllChecks(int k)
