@@ -2,7 +2,10 @@
 
 #include "AboutDlg.h"
 #include "CardDevices.h"
+#include "ExportCommands.h"
+#include "ExportPlan.h"
 #include "FileDetails.h"
+#include "LibrarySource.h"
 #include "MainLayout.h"
 #include "RecordingList.h"
 
@@ -11,8 +14,6 @@
 #include <string>
 #include <vector>
 
-static_assert(sizeof(QorFileEntry) == RecordingList::kEntrySize, "entry size");
-static_assert(offsetof(QorFileEntry, cKind) == RecordingList::kKindOffset, "kind letter offset");
 static_assert(sizeof(QorFileInfo) == FileDetails::kRecordSize, "details record size");
 
 namespace {
@@ -44,31 +45,6 @@ struct LoadJob
     UINT nGeneration;
 };
 
-// The recorder library's calls through the window's binding.
-class LibrarySource : public RecordingList::Source
-{
-public:
-    explicit LibrarySource(const CQorLib& lib) : m_lib(lib) {}
-
-    void FileFlag() override
-    {
-        char szFlag[QOR_FILE_FLAG_SIZE] = {};
-        BYTE nFlag1 = 0, nFlag2 = 0, nFlag3 = 0;
-        m_lib.Get_File_Flag(szFlag, &nFlag1, &nFlag2, &nFlag3);
-    }
-    int Count(int category) override { return m_lib.Get_File_Cnt(static_cast<BYTE>(category)); }
-    int List(int category, int capacity, unsigned char* entries, std::uint32_t* index, std::uint32_t* sizes,
-             std::uint32_t* seconds) override
-    {
-        return m_lib.Get_File_List_tt(static_cast<BYTE>(category), capacity, reinterpret_cast<QorFileEntry*>(entries),
-                                      reinterpret_cast<DWORD*>(index), reinterpret_cast<DWORD*>(sizes),
-                                      reinterpret_cast<DWORD*>(seconds));
-    }
-
-private:
-    const CQorLib& m_lib;
-};
-
 // Rows and summaries go to the window by synchronous messages; the window
 // puts them into its controls on its own thread unless the load is stale.
 class WindowSink : public RecordingList::Sink
@@ -92,6 +68,17 @@ private:
     const LoadJob& m_job;
     const std::atomic<UINT>& m_generation;
 };
+
+// The category whose control of the given kind has id nID, or -1.
+int CategoryOfControl(UINT nID, int MainLayout::CategoryIds::*pControl)
+{
+    for (int k = 0; k < MainLayout::kCategoryCount; ++k)
+    {
+        if (MainLayout::Category(k).*pControl == static_cast<int>(nID))
+            return k;
+    }
+    return -1;
+}
 
 // Screen device context for the duration of one query.
 class ScreenDC
@@ -161,27 +148,14 @@ BEGIN_MESSAGE_MAP(CQorFileListDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
     ON_WM_TIMER()
+    ON_NOTIFY_RANGE(NM_RCLICK, IDC_LIST_EVENT, IDC_LIST_PHOTO, &CQorFileListDlg::OnRclickList)
+    ON_NOTIFY_RANGE(NM_DBLCLK, IDC_LIST_EVENT, IDC_LIST_PHOTO, &CQorFileListDlg::OnDblclkList)
+    // The export buttons' ids (1000 to 1021) enclose those of Reload and three
+    // check-all buttons: their entries come first, and the first match wins.
     ON_BN_CLICKED(IDC_BTN_RELOAD, &CQorFileListDlg::OnReload)
-    ON_NOTIFY(NM_RCLICK, IDC_LIST_EVENT, &CQorFileListDlg::OnRclickEventList)
-    ON_NOTIFY(NM_RCLICK, IDC_LIST_NORMAL, &CQorFileListDlg::OnRclickNormalList)
-    ON_NOTIFY(NM_RCLICK, IDC_LIST_PARK, &CQorFileListDlg::OnRclickParkList)
-    ON_NOTIFY(NM_RCLICK, IDC_LIST_PHOTO, &CQorFileListDlg::OnRclickPhotoList)
-    ON_BN_CLICKED(IDC_BTN_EVENT_AVI, &CQorFileListDlg::OnEventAviSave)
-    ON_BN_CLICKED(IDC_BTN_NORMAL_AVI, &CQorFileListDlg::OnNormalAviSave)
-    ON_BN_CLICKED(IDC_BTN_PARK_AVI, &CQorFileListDlg::OnParkAviSave)
-    ON_BN_CLICKED(IDC_BTN_PHOTO_JPG, &CQorFileListDlg::OnPhotoJpgSave)
-    ON_BN_CLICKED(IDC_BTN_EVENT_BACKUP, &CQorFileListDlg::OnEventQorBackup)
-    ON_BN_CLICKED(IDC_BTN_NORMAL_BACKUP, &CQorFileListDlg::OnNormalQorBackup)
-    ON_BN_CLICKED(IDC_BTN_PARK_BACKUP, &CQorFileListDlg::OnParkQorBackup)
-    ON_BN_CLICKED(IDC_BTN_PHOTO_BACKUP, &CQorFileListDlg::OnPhotoQorBackup)
-    ON_NOTIFY(NM_DBLCLK, IDC_LIST_EVENT, &CQorFileListDlg::OnDblclkList)
-    ON_NOTIFY(NM_DBLCLK, IDC_LIST_NORMAL, &CQorFileListDlg::OnDblclkList)
-    ON_NOTIFY(NM_DBLCLK, IDC_LIST_PARK, &CQorFileListDlg::OnDblclkList)
-    ON_NOTIFY(NM_DBLCLK, IDC_LIST_PHOTO, &CQorFileListDlg::OnDblclkList)
-    ON_BN_CLICKED(IDC_BTN_CHECKALL_EVENT, &CQorFileListDlg::OnCheckAllEvent)
-    ON_BN_CLICKED(IDC_BTN_CHECKALL_NORMAL, &CQorFileListDlg::OnCheckAllNormal)
-    ON_BN_CLICKED(IDC_BTN_CHECKALL_PARK, &CQorFileListDlg::OnCheckAllPark)
-    ON_BN_CLICKED(IDC_BTN_CHECKALL_PHOTO, &CQorFileListDlg::OnCheckAllPhoto)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHECKALL_EVENT, IDC_BTN_CHECKALL_PARK, &CQorFileListDlg::OnCheckAll)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHECKALL_PHOTO, IDC_BTN_CHECKALL_PHOTO, &CQorFileListDlg::OnCheckAll)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_EVENT_AVI, IDC_BTN_PHOTO_BACKUP, &CQorFileListDlg::OnExportCommand)
     ON_MESSAGE(WM_QOR_LOAD_ROW, &CQorFileListDlg::OnLoadRow)
     ON_MESSAGE(WM_QOR_LOAD_SUMMARY, &CQorFileListDlg::OnLoadSummary)
 END_MESSAGE_MAP()
@@ -478,20 +452,16 @@ void CQorFileListDlg::OnReload()
     MessageBox("SD카드를 인식하지 않았습니다.", "에러", MB_OK);
 }
 
-void CQorFileListDlg::OnRclickList(BYTE nCategory, NMHDR* pNMHDR, LRESULT* pResult)
+void CQorFileListDlg::OnRclickList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult)
 {
+    const int nCategory = CategoryOfControl(nID, &MainLayout::CategoryIds::list);
     const NMITEMACTIVATE* pActivate = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
-    if (pActivate->iItem < 0)
+    if (nCategory < 0 || pActivate->iItem < 0)
         return;
     const CString strName = CategoryList(nCategory).GetItemText(pActivate->iItem, 1);
-    ShowFileInfo(nCategory, strName);
+    ShowFileInfo(static_cast<BYTE>(nCategory), strName);
     *pResult = 0;
 }
-
-void CQorFileListDlg::OnRclickEventList(NMHDR* pNMHDR, LRESULT* pResult) { OnRclickList(QorCategoryEvent, pNMHDR, pResult); }
-void CQorFileListDlg::OnRclickNormalList(NMHDR* pNMHDR, LRESULT* pResult) { OnRclickList(QorCategoryNormal, pNMHDR, pResult); }
-void CQorFileListDlg::OnRclickParkList(NMHDR* pNMHDR, LRESULT* pResult) { OnRclickList(QorCategoryPark, pNMHDR, pResult); }
-void CQorFileListDlg::OnRclickPhotoList(NMHDR* pNMHDR, LRESULT* pResult) { OnRclickList(QorCategoryPhoto, pNMHDR, pResult); }
 
 void CQorFileListDlg::ShowFileInfo(BYTE nCategory, const CString& strName)
 {
@@ -515,7 +485,21 @@ void CQorFileListDlg::ShowFileInfo(BYTE nCategory, const CString& strName)
     menu.DestroyMenu();
 }
 
-void CQorFileListDlg::OnDblclkList(NMHDR* pNMHDR, LRESULT* pResult) { (void)pNMHDR; *pResult = 0; }
+void CQorFileListDlg::OnDblclkList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult)
+{
+    (void)nID;
+    (void)pNMHDR;
+    *pResult = 0;
+}
+
+void CQorFileListDlg::OnExportCommand(UINT nID)
+{
+    const ExportPlan::Command* pCommand = ExportPlan::FindCommand(static_cast<int>(nID));
+    if (pCommand == nullptr)
+        return;
+    m_bBackupMode = pCommand->backup;
+    ExportCommands::Run(*pCommand, CategoryList(pCommand->category), m_QorLib, *this);
+}
 
 void CQorFileListDlg::ToggleAllChecks(int k)
 {
@@ -527,7 +511,9 @@ void CQorFileListDlg::ToggleAllChecks(int k)
     m_bAllChecked[k] = bCheck ? 1 : 0;
 }
 
-void CQorFileListDlg::OnCheckAllEvent() { ToggleAllChecks(QorCategoryEvent); }
-void CQorFileListDlg::OnCheckAllNormal() { ToggleAllChecks(QorCategoryNormal); }
-void CQorFileListDlg::OnCheckAllPark() { ToggleAllChecks(QorCategoryPark); }
-void CQorFileListDlg::OnCheckAllPhoto() { ToggleAllChecks(QorCategoryPhoto); }
+void CQorFileListDlg::OnCheckAll(UINT nID)
+{
+    const int k = CategoryOfControl(nID, &MainLayout::CategoryIds::checkAll);
+    if (k >= 0)
+        ToggleAllChecks(k);
+}

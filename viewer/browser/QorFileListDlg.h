@@ -93,7 +93,6 @@ protected:
     // running load still sends.
     void ClearLists();
     void ResetSummaries();
-    void OnRclickList(BYTE nCategory, NMHDR* pNMHDR, LRESULT* pResult);
     void ToggleAllChecks(int k);
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
@@ -101,23 +100,13 @@ protected:
     afx_msg HCURSOR OnQueryDragIcon();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnReload();
-    afx_msg void OnRclickEventList(NMHDR* pNMHDR, LRESULT* pResult);
-    afx_msg void OnRclickNormalList(NMHDR* pNMHDR, LRESULT* pResult);
-    afx_msg void OnRclickParkList(NMHDR* pNMHDR, LRESULT* pResult);
-    afx_msg void OnRclickPhotoList(NMHDR* pNMHDR, LRESULT* pResult);
-    afx_msg void OnEventAviSave();
-    afx_msg void OnNormalAviSave();
-    afx_msg void OnParkAviSave();
-    afx_msg void OnPhotoJpgSave();
-    afx_msg void OnEventQorBackup();
-    afx_msg void OnNormalQorBackup();
-    afx_msg void OnParkQorBackup();
-    afx_msg void OnPhotoQorBackup();
-    afx_msg void OnDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
-    afx_msg void OnCheckAllEvent();
-    afx_msg void OnCheckAllNormal();
-    afx_msg void OnCheckAllPark();
-    afx_msg void OnCheckAllPhoto();
+    // Right click and double click on any of the four lists.
+    afx_msg void OnRclickList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnDblclkList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
+    // Any of the eight export buttons; its command comes from the command table.
+    afx_msg void OnExportCommand(UINT nID);
+    // Any of the four check-all buttons.
+    afx_msg void OnCheckAll(UINT nID);
     // A row and a summary line from a loading thread.
     afx_msg LRESULT OnLoadRow(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnLoadSummary(WPARAM wParam, LPARAM lParam);

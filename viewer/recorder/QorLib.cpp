@@ -1,41 +1,26 @@
 #include "QorLib.h"
 
+#include <cstddef>
+
 const CString g_strQorLibName("QORLib.dll");
 
-const int g_QorLookupOrder[QOR_SLOT_COUNT] = {
-    QOR_SLOT_CREATE,
-    QOR_SLOT_DELETE,
-    QOR_SLOT_OPEN,
-    QOR_SLOT_CLOSE,
-    QOR_SLOT_READ,
-    QOR_SLOT_WRITE,
-    QOR_SLOT_FORMAT,
-    QOR_SLOT_CHECK_QOR_DEVICE,
-    QOR_SLOT_GET_FILE_FRAME_CNT,
-    QOR_SLOT_GET_FILE_INDEX_INFO,
-    QOR_SLOT_GET_FILE_CNT,
-    QOR_SLOT_GET_FILE_LIST,
-    QOR_SLOT_GET_FILE_LIST_TT,
-    QOR_SLOT_GET_FILE_FLAG,
-    QOR_SLOT_FIND_START_STOP,
-    QOR_SLOT_GET_PB_POS,
-    QOR_SLOT_SET_SEEK_POS,
-    QOR_SLOT_SET_PCFOLDER,
-    QOR_SLOT_PB_INIT,
-    QOR_SLOT_PB_DEINIT,
-    QOR_SLOT_PB_START,
-    QOR_SLOT_PB_STOP,
-    QOR_SLOT_FAT_PB_START,
-    QOR_SLOT_FAT_PB_STOP,
-    QOR_SLOT_READ_FRAME,
-    QOR_SLOT_MAKE_AVI_FILE,
-    QOR_SLOT_MAKE_QOR_FILE,
-    QOR_SLOT_MAKE_PLAY_FILE,
-    QOR_SLOT_MAKE_DATA_FILE,
-    QOR_SLOT_SET_CONFIG_DATA,
-    QOR_SLOT_GET_CONFIG_DATA,
-    QOR_SLOT_MAKE_PICTURE_FILE,
-};
+namespace {
+
+// Slot order, with QOR_Set_Pcfolder moved to just after QOR_Set_Seek_Pos.
+constexpr std::array<int, QOR_SLOT_COUNT> LookupOrder() {
+  std::array<int, QOR_SLOT_COUNT> order{};
+  std::size_t n = 0;
+  for (int nSlot = 0; nSlot < QOR_SLOT_COUNT; ++nSlot) {
+    if (nSlot == QOR_SLOT_SET_PCFOLDER) continue;
+    order[n++] = nSlot;
+    if (nSlot == QOR_SLOT_SET_SEEK_POS) order[n++] = QOR_SLOT_SET_PCFOLDER;
+  }
+  return order;
+}
+
+}  // namespace
+
+const std::array<int, QOR_SLOT_COUNT> g_QorLookupOrder = LookupOrder();
 
 CQorLib::CQorLib() : m_hContext(0), m_hModule(nullptr), m_pfnEntry() {}
 

@@ -9,12 +9,14 @@
 
 #include "QorLibContract.h"
 
+#include <array>
+
 // The library's file name, created when the program starts.
 extern const CString g_strQorLibName;
 
 // Slots in the order Load looks their names up: slot order, except that
 // QOR_Set_Pcfolder follows QOR_Set_Seek_Pos.
-extern const int g_QorLookupOrder[QOR_SLOT_COUNT];
+extern const std::array<int, QOR_SLOT_COUNT> g_QorLookupOrder;
 
 class CQorLib {
  public:

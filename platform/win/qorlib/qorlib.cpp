@@ -216,6 +216,15 @@ int MakeExportFile(QORHANDLE context, const char* name, const char* extension, c
 
 }  // namespace
 
+// Every export declared from the contract's lists: a definition below that
+// differs from its entry does not compile.
+#define QORLIB_DECLARE(slot, name, result, params, need) result WINAPI name params;
+extern "C" {
+QORLIB_ENTRIES(QORLIB_DECLARE)
+QORLIB_TEST_ENTRIES(QORLIB_DECLARE)
+}
+#undef QORLIB_DECLARE
+
 extern "C" {
 
 QORHANDLE WINAPI QOR_Create(void) {
@@ -489,42 +498,3 @@ void WINAPI QorTest_Reset(void) {
 }
 
 }  // extern "C"
-
-#define QORLIB_CHECK_SIGNATURE(name) \
-  static_assert(std::is_same<decltype(&name), name##_Fn>::value, #name " differs from the contract")
-QORLIB_CHECK_SIGNATURE(QOR_Create);
-QORLIB_CHECK_SIGNATURE(QOR_Delete);
-QORLIB_CHECK_SIGNATURE(QOR_Open);
-QORLIB_CHECK_SIGNATURE(QOR_Close);
-QORLIB_CHECK_SIGNATURE(QOR_Read);
-QORLIB_CHECK_SIGNATURE(QOR_Write);
-QORLIB_CHECK_SIGNATURE(QOR_Format);
-QORLIB_CHECK_SIGNATURE(QOR_Check_Qor_Device);
-QORLIB_CHECK_SIGNATURE(QOR_Get_File_Frame_Cnt);
-QORLIB_CHECK_SIGNATURE(QOR_Get_File_Index_Info);
-QORLIB_CHECK_SIGNATURE(QOR_Get_File_Cnt);
-QORLIB_CHECK_SIGNATURE(QOR_Get_File_List);
-QORLIB_CHECK_SIGNATURE(QOR_Get_File_List_tt);
-QORLIB_CHECK_SIGNATURE(QOR_Get_File_Flag);
-QORLIB_CHECK_SIGNATURE(QOR_Find_Start_Stop);
-QORLIB_CHECK_SIGNATURE(QOR_Get_PB_Pos);
-QORLIB_CHECK_SIGNATURE(QOR_Set_Seek_Pos);
-QORLIB_CHECK_SIGNATURE(QOR_PB_Init);
-QORLIB_CHECK_SIGNATURE(QOR_PB_DeInit);
-QORLIB_CHECK_SIGNATURE(QOR_PB_Start);
-QORLIB_CHECK_SIGNATURE(QOR_PB_Stop);
-QORLIB_CHECK_SIGNATURE(QOR_FAT_PB_Start);
-QORLIB_CHECK_SIGNATURE(QOR_FAT_PB_Stop);
-QORLIB_CHECK_SIGNATURE(QOR_Read_Frame);
-QORLIB_CHECK_SIGNATURE(QOR_Make_Avi_File);
-QORLIB_CHECK_SIGNATURE(QOR_Make_Qor_File);
-QORLIB_CHECK_SIGNATURE(QOR_Make_Play_File);
-QORLIB_CHECK_SIGNATURE(QOR_Make_Data_File);
-QORLIB_CHECK_SIGNATURE(QOR_Set_Pcfolder);
-QORLIB_CHECK_SIGNATURE(QOR_Set_Config_Data);
-QORLIB_CHECK_SIGNATURE(QOR_Get_Config_Data);
-QORLIB_CHECK_SIGNATURE(QOR_Make_Picture_File);
-QORLIB_CHECK_SIGNATURE(QorTest_GetLastCall);
-QORLIB_CHECK_SIGNATURE(QorTest_GetCallCount);
-QORLIB_CHECK_SIGNATURE(QorTest_GetBusyCount);
-QORLIB_CHECK_SIGNATURE(QorTest_Reset);

@@ -5,6 +5,7 @@
 // messages, the rows going into a list control).
 #include "QorFileListDlg.h"
 
+#include "LibrarySource.h"
 #include "QorTestSupport.h"
 #include "RecordingList.h"
 #include "ViewerClass.h"
@@ -134,27 +135,6 @@ void BM_WindowLoad(benchmark::State& state)
         state.SkipWithError("the lists do not hold every recording");
 }
 
-// The library's calls as the loader makes them.
-class LibrarySource : public RecordingList::Source
-{
-public:
-    void FileFlag() override
-    {
-        char szFlag[QOR_FILE_FLAG_SIZE] = {};
-        BYTE a = 0, b = 0, c = 0;
-        g_pDlg->m_QorLib.Get_File_Flag(szFlag, &a, &b, &c);
-    }
-    int Count(int category) override { return g_pDlg->m_QorLib.Get_File_Cnt(static_cast<BYTE>(category)); }
-    int List(int category, int capacity, unsigned char* entries, std::uint32_t* index, std::uint32_t* sizes,
-             std::uint32_t* seconds) override
-    {
-        return g_pDlg->m_QorLib.Get_File_List_tt(static_cast<BYTE>(category), capacity,
-                                                  reinterpret_cast<QorFileEntry*>(entries),
-                                                  reinterpret_cast<DWORD*>(index), reinterpret_cast<DWORD*>(sizes),
-                                                  reinterpret_cast<DWORD*>(seconds));
-    }
-};
-
 // The library's answers kept in memory, handed out again without the library.
 class RecordedSource : public RecordingList::Source
 {
@@ -198,7 +178,7 @@ void BM_LibraryCalls(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     UseCard(n);
-    LibrarySource source;
+    LibrarySource source(g_pDlg->m_QorLib);
     int total = 0;
     for (auto _ : state)
     {

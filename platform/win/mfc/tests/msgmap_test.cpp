@@ -66,6 +66,35 @@ BEGIN_MESSAGE_MAP(CDerivedProbe, CBaseProbe)
     ON_MESSAGE(WM_APP + 1, &CDerivedProbe::OnApp)
 END_MESSAGE_MAP()
 
+// Range entries: the handler learns which control sent the message. An entry
+// for one id placed before a range that spans it takes that id.
+class CRangeProbe : public CWnd
+{
+public:
+    std::vector<std::string> calls;
+
+protected:
+    afx_msg void OnSingle() { calls.push_back("single"); }
+    afx_msg void OnClicked(UINT nID) { calls.push_back("clicked " + std::to_string(nID)); }
+    afx_msg void OnChanged(UINT nID) { calls.push_back("changed " + std::to_string(nID)); }
+    afx_msg void OnCommand(UINT nID) { calls.push_back("command " + std::to_string(nID)); }
+    afx_msg void OnRclick(UINT nID, NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        calls.push_back("rclick " + std::to_string(nID) + " " + std::to_string(pNMHDR->code == NM_RCLICK));
+        *pResult = static_cast<LRESULT>(nID) - 1000;
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRangeProbe, CWnd)
+    ON_BN_CLICKED(205, &CRangeProbe::OnSingle)
+    ON_CONTROL_RANGE(BN_CLICKED, 201, 210, &CRangeProbe::OnClicked)
+    ON_CONTROL_RANGE(EN_CHANGE, 201, 202, &CRangeProbe::OnChanged)
+    ON_COMMAND_RANGE(301, 301, &CRangeProbe::OnCommand)
+    ON_NOTIFY_RANGE(NM_RCLICK, 1001, 1004, &CRangeProbe::OnRclick)
+END_MESSAGE_MAP()
+
 LRESULT Click(CWnd& wnd, int id, int code = BN_CLICKED)
 {
     return wnd.WindowProc(WM_COMMAND, MAKEWPARAM(id, code), 0);
@@ -159,4 +188,38 @@ TEST(MessageMap, UnhandledMessagesGoToDefaultHandling)
     // Destroying the window detaches the object.
     ::DestroyWindow(hWnd);
     EXPECT_EQ(wnd.m_hWnd, nullptr);
+}
+
+TEST(MessageMap, ControlRangePassesTheSendersId)
+{
+    CRangeProbe wnd;
+    Click(wnd, 201);
+    Click(wnd, 210);
+    Click(wnd, 200);               // below the range
+    Click(wnd, 211);               // above it
+    Click(wnd, 205);               // the single entry comes first
+    Click(wnd, 202, EN_CHANGE);
+    Click(wnd, 203, EN_CHANGE);    // outside the change range
+    Click(wnd, 207);
+    EXPECT_EQ(wnd.calls, (Calls{"clicked 201", "clicked 210", "single", "changed 202", "clicked 207"}));
+}
+
+TEST(MessageMap, CommandRangeTakesCodeZero)
+{
+    CRangeProbe wnd;
+    Click(wnd, 301, 0);
+    Click(wnd, 302, 0);
+    Click(wnd, 301, EN_CHANGE);
+    EXPECT_EQ(wnd.calls, (Calls{"command 301"}));
+}
+
+TEST(MessageMap, NotifyRangePassesIdAndResult)
+{
+    CRangeProbe wnd;
+    EXPECT_EQ(Notify(wnd, 1001, NM_RCLICK), 1);
+    EXPECT_EQ(Notify(wnd, 1004, NM_RCLICK), 4);
+    EXPECT_EQ(Notify(wnd, 1005, NM_RCLICK), 0);
+    EXPECT_EQ(Notify(wnd, 1000, NM_RCLICK), 0);
+    EXPECT_EQ(Notify(wnd, 1002, NM_DBLCLK), 0);
+    EXPECT_EQ(wnd.calls, (Calls{"rclick 1001 1", "rclick 1004 1"}));
 }

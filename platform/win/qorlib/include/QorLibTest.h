@@ -12,11 +12,20 @@ struct QorTestCall {
   char szText[64];       // copy of the first text argument (a name), if any
 };
 
-// Copies the most recent call; returns 0 when there was none since loading or reset.
-typedef int(WINAPI* QorTest_GetLastCall_Fn)(QorTestCall* pCall);
-// Number of calls of the named entry since loading or reset.
-typedef LONG(WINAPI* QorTest_GetCallCount_Fn)(const char* pszEntry);
-// Number of entry calls running right now on any thread.
-typedef LONG(WINAPI* QorTest_GetBusyCount_Fn)(void);
-// Forgets the recorded calls and counts.
-typedef void(WINAPI* QorTest_Reset_Fn)(void);
+// The test exports, in the form of QORLIB_ENTRIES (QorLibContract.h):
+//   QorTest_GetLastCall  copies the most recent call; 0 when there was none
+//                        since loading or reset
+//   QorTest_GetCallCount number of calls of the named entry since loading or reset
+//   QorTest_GetBusyCount number of entry calls running right now on any thread
+//   QorTest_Reset        forgets the recorded calls and counts
+// clang-format off
+#define QORLIB_TEST_ENTRIES(X) \
+  X(GET_LAST_CALL, QorTest_GetLastCall, int, (QorTestCall* pCall), QorRequired) \
+  X(GET_CALL_COUNT, QorTest_GetCallCount, LONG, (const char* pszEntry), QorRequired) \
+  X(GET_BUSY_COUNT, QorTest_GetBusyCount, LONG, (void), QorRequired) \
+  X(RESET, QorTest_Reset, void, (void), QorRequired)
+// clang-format on
+
+#define QORLIB_TEST_TYPEDEF(slot, name, result, params, need) typedef result(WINAPI* name##_Fn) params;
+QORLIB_TEST_ENTRIES(QORLIB_TEST_TYPEDEF)
+#undef QORLIB_TEST_TYPEDEF
