@@ -47,12 +47,12 @@ void LoadFeed::ShowItem(Lists& lists, const Item& item) {
   if (item.summary >= 0) {
     if (item.summary < kCategoryCount) {
       const Shown& s = m_shown[item.summary];
-      lists.ShowSummary(item.summary, s.count, s.size, ClampSeconds(s.seconds));
+      lists.ShowLoadedSummary(item.summary, s.count, s.size, ClampSeconds(s.seconds));
     }
     return;
   }
   const Row& row = item.row;
-  if (row.category < 0 || row.category >= kCategoryCount || !lists.InsertRow(row)) return;
+  if (row.category < 0 || row.category >= kCategoryCount || !lists.InsertLoadedRow(row)) return;
   Shown& s = m_shown[row.category];
   ++s.count;
   s.size += row.bytes;

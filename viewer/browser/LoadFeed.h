@@ -47,8 +47,8 @@ class LoadFeed {
    public:
     virtual ~Lists() = default;
     // False when the list refused the row.
-    virtual bool InsertRow(const Row& row) = 0;
-    virtual void ShowSummary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) = 0;
+    virtual bool InsertLoadedRow(const Row& row) = 0;
+    virtual void ShowLoadedSummary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) = 0;
   };
   // Milliseconds from any start; may wrap.
   using Clock = std::function<std::uint32_t()>;

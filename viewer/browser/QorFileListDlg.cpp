@@ -21,20 +21,24 @@ namespace {
 const UINT IDM_ABOUTBOX = 0x0010;
 const UINT_PTR kPollTimer = 0;
 const UINT kPollPeriod = 500;
+// Shows the next slice of loaded rows when timers or painting wait.
+const UINT_PTR kShowTimer = 1;
 
-// A loading thread's row (lParam: RecordingList::Row) and summary line
-// (lParam: LoadSummary); wParam is the load's generation. The window answers
-// 0 when it no longer wants that load.
-const UINT WM_QOR_LOAD_ROW = WM_APP + 0x40;
+// A loading thread's batch of rows (lParam: std::vector<RecordingList::Row>,
+// which the window empties) and summary line (lParam: the category); wParam
+// is the load's generation. The window answers 0 when it no longer wants
+// that load.
+const UINT WM_QOR_LOAD_ROWS = WM_APP + 0x40;
 const UINT WM_QOR_LOAD_SUMMARY = WM_APP + 0x41;
+// Posted by the window to itself: show the next slice of what loads handed over.
+const UINT WM_QOR_SHOW_LOADED = WM_APP + 0x42;
 
-struct LoadSummary
-{
-    int category;
-    int count;
-    ULONGLONG totalSize;
-    LONG totalSeconds;
-};
+// A slice of rows goes into the lists for at most this long before the
+// window turns to its other messages again, so that it keeps answering.
+const DWORD kShowSliceMs = 50;
+// While rows go in, the lists do not repaint after every row (that costs
+// more than the rows themselves) but at most this long apart.
+const DWORD kListPaintMs = 200;
 
 // What a loading thread needs: the window object for its library binding,
 // the window's handle for its messages and the generation it loads for.
@@ -45,23 +49,24 @@ struct LoadJob
     UINT nGeneration;
 };
 
-// Rows and summaries go to the window by synchronous messages; the window
-// puts them into its controls on its own thread unless the load is stale.
-class WindowSink : public RecordingList::Sink
+// Batches of rows and the summaries go to the window by synchronous
+// messages; the window queues them unless the load is stale and puts them
+// into its controls on its own thread.
+class WindowSink : public RecordingList::BatchingSink
 {
 public:
     WindowSink(const LoadJob& job, const std::atomic<UINT>& generation) : m_job(job), m_generation(generation) {}
 
     bool Wanted() override { return m_generation.load() == m_job.nGeneration; }
-    bool AddRow(const RecordingList::Row& row) override
+
+protected:
+    bool HandOverRows(std::vector<RecordingList::Row>& rows) override
     {
-        return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_ROW, m_job.nGeneration, reinterpret_cast<LPARAM>(&row)) != 0;
+        return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_ROWS, m_job.nGeneration, reinterpret_cast<LPARAM>(&rows)) != 0;
     }
-    bool Summary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) override
+    bool HandOverSummary(int category, int, std::uint64_t, std::int32_t) override
     {
-        LoadSummary summary = {category, count, totalSize, totalSeconds};
-        return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_SUMMARY, m_job.nGeneration,
-                             reinterpret_cast<LPARAM>(&summary)) != 0;
+        return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_SUMMARY, m_job.nGeneration, category) != 0;
     }
 
 private:
@@ -104,7 +109,11 @@ CQorFileListDlg::CQorFileListDlg(CWnd* pParent)
       m_bNeedLoad(0),
       m_bAllChecked{0, 0, 0, 0},
       m_pCardDevices(&SystemCardDevices()),
-      m_nLoadGeneration(0)
+      m_nLoadGeneration(0),
+      m_bShowScheduled(false),
+      m_bListsFrozen(false),
+      m_bListsPainted(false),
+      m_dwListsPaintedAt(0)
 {
 }
 
@@ -156,8 +165,9 @@ BEGIN_MESSAGE_MAP(CQorFileListDlg, CDialog)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHECKALL_EVENT, IDC_BTN_CHECKALL_PARK, &CQorFileListDlg::OnCheckAll)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHECKALL_PHOTO, IDC_BTN_CHECKALL_PHOTO, &CQorFileListDlg::OnCheckAll)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_EVENT_AVI, IDC_BTN_PHOTO_BACKUP, &CQorFileListDlg::OnExportCommand)
-    ON_MESSAGE(WM_QOR_LOAD_ROW, &CQorFileListDlg::OnLoadRow)
+    ON_MESSAGE(WM_QOR_LOAD_ROWS, &CQorFileListDlg::OnLoadRows)
     ON_MESSAGE(WM_QOR_LOAD_SUMMARY, &CQorFileListDlg::OnLoadSummary)
+    ON_MESSAGE(WM_QOR_SHOW_LOADED, &CQorFileListDlg::OnShowLoaded)
 END_MESSAGE_MAP()
 
 BOOL CQorFileListDlg::OnInitDialog()
@@ -320,6 +330,12 @@ void CQorFileListDlg::OnCardReport(const SYSTEMTIME* pTime, BYTE nCardDisk, void
 
 void CQorFileListDlg::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == kShowTimer)
+    {
+        KillTimer(kShowTimer);
+        OnShowLoaded(0, 0);
+        return;
+    }
     CDialog::OnTimer(nIDEvent);
 
     const BYTE nCardDisk = m_Schedule.m_nCardDisk;
@@ -343,6 +359,9 @@ void CQorFileListDlg::OnTimer(UINT_PTR nIDEvent)
 void CQorFileListDlg::ClearLists()
 {
     ++m_nLoadGeneration;
+    m_loaded.Clear();
+    ThawLists();
+    m_bListsPainted = false;
     m_listNormal.DeleteAllItems();
     m_listEvent.DeleteAllItems();
     m_listPark.DeleteAllItems();
@@ -406,20 +425,12 @@ UINT AFX_CDECL CQorFileListDlg::LoadThreadProc(LPVOID pParam)
     return 0;
 }
 
-LRESULT CQorFileListDlg::OnLoadRow(WPARAM wParam, LPARAM lParam)
+LRESULT CQorFileListDlg::OnLoadRows(WPARAM wParam, LPARAM lParam)
 {
     if (static_cast<UINT>(wParam) != m_nLoadGeneration.load())
         return 0;
-    const RecordingList::Row& row = *reinterpret_cast<const RecordingList::Row*>(lParam);
-    CListCtrl& list = CategoryList(row.category);
-    const int nItem = list.InsertItem(row.index, "");
-    if (nItem >= 0)
-    {
-        list.SetItemText(nItem, 1, row.name.c_str());
-        list.SetItemText(nItem, 2, row.size.c_str());
-        if (row.category != RecordingList::kPhoto)
-            list.SetItemText(nItem, 3, row.duration.c_str());
-    }
+    m_loaded.AddRows(std::move(*reinterpret_cast<std::vector<RecordingList::Row>*>(lParam)));
+    ScheduleShowLoaded();
     return 1;
 }
 
@@ -427,9 +438,80 @@ LRESULT CQorFileListDlg::OnLoadSummary(WPARAM wParam, LPARAM lParam)
 {
     if (static_cast<UINT>(wParam) != m_nLoadGeneration.load())
         return 0;
-    const LoadSummary& summary = *reinterpret_cast<const LoadSummary*>(lParam);
-    ShowSummary(static_cast<signed char>(summary.category), summary.count, summary.totalSize, summary.totalSeconds);
+    m_loaded.AddSummary(static_cast<int>(lParam));
+    ScheduleShowLoaded();
     return 1;
+}
+
+void CQorFileListDlg::ScheduleShowLoaded()
+{
+    if (m_bShowScheduled || !m_loaded.Pending())
+        return;
+    // A posted message comes before every timer and before painting: while
+    // slice followed slice by posted messages, the card watch's poll and
+    // the other controls' painting would wait for the whole load. When
+    // either waits, the next slice waits for a timer of its own instead.
+    if (HIWORD(::GetQueueStatus(QS_TIMER | QS_PAINT)) != 0)
+        m_bShowScheduled = SetTimer(kShowTimer, USER_TIMER_MINIMUM, nullptr) != 0;
+    else
+        m_bShowScheduled = PostMessage(WM_QOR_SHOW_LOADED) != FALSE;
+}
+
+// One slice, with the lists' repainting held off; they repaint after the
+// first slice of a load, at most kListPaintMs apart and when all is shown.
+LRESULT CQorFileListDlg::OnShowLoaded(WPARAM, LPARAM)
+{
+    m_bShowScheduled = false;
+    if (!m_loaded.Pending())
+        return 0;
+    if (!m_bListsFrozen)
+    {
+        for (int k = 0; k < MainLayout::kCategoryCount; ++k)
+            CategoryList(k).SetRedraw(FALSE);
+        m_bListsFrozen = true;
+    }
+    m_loaded.ShowSome(*this, [] { return static_cast<std::uint32_t>(::GetTickCount()); }, kShowSliceMs);
+    const DWORD dwNow = ::GetTickCount();
+    if (!m_loaded.Pending() || !m_bListsPainted || dwNow - m_dwListsPaintedAt >= kListPaintMs)
+    {
+        ThawLists();
+        m_bListsPainted = m_loaded.Pending();
+        m_dwListsPaintedAt = dwNow;
+    }
+    ScheduleShowLoaded();
+    return 0;
+}
+
+void CQorFileListDlg::ThawLists()
+{
+    if (!m_bListsFrozen)
+        return;
+    m_bListsFrozen = false;
+    for (int k = 0; k < MainLayout::kCategoryCount; ++k)
+    {
+        CListCtrl& list = CategoryList(k);
+        list.SetRedraw(TRUE);
+        list.Invalidate();
+        list.UpdateWindow();
+    }
+}
+
+bool CQorFileListDlg::InsertLoadedRow(const RecordingList::Row& row)
+{
+    CListCtrl& list = CategoryList(row.category);
+    const int nItem = list.InsertItem(row.index, "");
+    if (nItem < 0)
+        return false;
+    list.SetItemText(nItem, 1, row.name.c_str());
+    list.SetItemText(nItem, 2, row.size.c_str());
+    if (row.category != RecordingList::kPhoto)
+        list.SetItemText(nItem, 3, row.duration.c_str());
+    return true;
+}
+
+void CQorFileListDlg::ShowLoadedSummary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds)
+{
+    ShowSummary(static_cast<signed char>(category), count, totalSize, totalSeconds);
 }
 
 void CQorFileListDlg::ShowSummary(signed char nCategory, int nCount, ULONGLONG nTotalSize, LONG nTotalSeconds)

@@ -8,12 +8,13 @@
 #include <atomic>
 
 #include "CardDiscovery.h"
+#include "LoadFeed.h"
 #include "LoadThreads.h"
 #include "QorLib.h"
 #include "Schedule.h"
 #include "resource.h"
 
-class CQorFileListDlg : public CDialog
+class CQorFileListDlg : public CDialog, private RecordingList::LoadFeed::Lists
 {
 public:
     explicit CQorFileListDlg(CWnd* pParent = nullptr);
@@ -66,6 +67,14 @@ public:
     // Loading threads that may still run; the window waits for them before
     // its binding goes.
     CLoadThreads m_loadThreads;
+    // Rows and summaries that loads handed over, shown a slice at a time.
+    RecordingList::LoadFeed m_loaded;
+    bool m_bShowScheduled;
+    // Whether the lists' repainting is held off, whether they have been
+    // painted during the load in hand, and when last.
+    bool m_bListsFrozen;
+    bool m_bListsPainted;
+    DWORD m_dwListsPaintedAt;
 
     // Card polling, list loading and title; user-interface thread.
     void StartLoad();
@@ -107,9 +116,21 @@ protected:
     afx_msg void OnExportCommand(UINT nID);
     // Any of the four check-all buttons.
     afx_msg void OnCheckAll(UINT nID);
-    // A row and a summary line from a loading thread.
-    afx_msg LRESULT OnLoadRow(WPARAM wParam, LPARAM lParam);
+    // A batch of rows and a summary line from a loading thread, and the
+    // window's own request to show the next slice of them.
+    afx_msg LRESULT OnLoadRows(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnLoadSummary(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowLoaded(WPARAM wParam, LPARAM lParam);
+    void ScheduleShowLoaded();
+    // Lets the lists repaint again, at once.
+    void ThawLists();
+
+private:
+    // Where the shown rows and summaries go.
+    bool InsertLoadedRow(const RecordingList::Row& row) override;
+    void ShowLoadedSummary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) override;
+
+protected:
 
     DECLARE_MESSAGE_MAP()
 };

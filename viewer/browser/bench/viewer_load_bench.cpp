@@ -1,8 +1,9 @@
 // Loading the recording lists, measured under Wine: the real main window
 // loads recordings spread over the four categories from the stand-in library,
-// from StartLoad to the last summary line; the load's parts are measured
-// apart (the library's calls, sorting and row texts, the loader's synchronous
-// messages, the rows going into a list control).
+// from StartLoad to the last summary line, with how long the window took at
+// most to answer meanwhile and when its first rows were there; the load's
+// parts are measured apart (the library's calls, sorting and row texts,
+// synchronous messages, the rows going into a list control).
 #include "QorFileListDlg.h"
 
 #include "LibrarySource.h"
@@ -12,11 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -108,6 +112,53 @@ double Seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
+// Asks a list for its row count from another thread every 10 ms during a
+// load, as other programs poke a window: the longest wait for an answer,
+// and when the first rows were there.
+class AnswerWatch
+{
+public:
+    AnswerWatch(HWND hList, Clock::time_point start) : m_hList(hList), m_start(start)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~AnswerWatch() { Stop(); }
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double LongestAnswerMs() const { return m_longestMs; }
+    double FirstRowsMs() const { return m_firstRowsMs; }
+
+private:
+    void Run()
+    {
+        while (!m_stop)
+        {
+            const Clock::time_point asked = Clock::now();
+            DWORD_PTR rows = 0;
+            ::SendMessageTimeoutA(m_hList, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 10000, &rows);
+            const Clock::time_point answered = Clock::now();
+            m_longestMs = std::max(m_longestMs, 1000 * Seconds(asked, answered));
+            if (rows > 0 && m_firstRowsMs < 0)
+                m_firstRowsMs = 1000 * Seconds(m_start, answered);
+            ::Sleep(10);
+        }
+    }
+
+    HWND m_hList;
+    Clock::time_point m_start;
+    std::atomic<bool> m_stop{false};
+    double m_longestMs = 0;
+    double m_firstRowsMs = -1;
+    std::thread m_thread;
+};
+
 // From StartLoad to the last summary line, with the lists on screen
 // (range 1 = 0) or hidden (range 1 = 1).
 void BM_WindowLoad(benchmark::State& state)
@@ -117,17 +168,25 @@ void BM_WindowLoad(benchmark::State& state)
     if (state.range(1) != 0)
         ShowLists(SW_HIDE);
     int rows = 0;
+    double longestAnswerMs = 0;
+    double firstRowsMs = -1;
     for (auto _ : state)
     {
         g_pDlg->m_txtPhotoSum.SetWindowText("");
         const Clock::time_point start = Clock::now();
+        AnswerWatch watch(g_pDlg->m_listEvent.m_hWnd, start);
         g_pDlg->StartLoad();
         PumpUntil([] { return !PhotoSummary().empty(); });
         state.SetIterationTime(Seconds(start, Clock::now()));
+        watch.Stop();
         rows = TotalRows();
+        longestAnswerMs = watch.LongestAnswerMs();
+        firstRowsMs = watch.FirstRowsMs();
     }
     ShowLists(SW_SHOW);
     state.counters["rows"] = rows;
+    state.counters["first_rows_ms"] = firstRowsMs;
+    state.counters["longest_answer_ms"] = longestAnswerMs;
     state.counters["time_per_row"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
@@ -248,7 +307,8 @@ DWORD WINAPI SendFromThread(LPVOID pParam)
 }
 
 // One synchronous message per row from another thread to the window, which
-// does nothing with it: the loader's transport alone.
+// does nothing with it: what handing rows over one by one would cost (loads
+// hand them over in batches of RecordingList::BatchRows).
 void BM_ThreadMessages(benchmark::State& state)
 {
     Sender sender = {g_pDlg->m_hWnd, static_cast<int>(state.range(0))};
@@ -302,6 +362,8 @@ BENCHMARK(BM_WindowLoad)
     ->Args({200, 0})
     ->Args({kLoad, 1})
     ->Args({kLoad, 0})
+    ->Args({10 * kLoad, 1})
+    ->Args({10 * kLoad, 0})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

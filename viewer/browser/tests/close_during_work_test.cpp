@@ -489,13 +489,14 @@ protected:
 };
 
 // The load meets the close inside its list call or while its rows come in
-// (400 recordings, no delay), closed each of the four ways in turn. The list
-// call blocks 1.5 s, longer than the card watch takes to stop, so that a
-// load that the window did not wait for would still be inside the library
-// when the window has gone.
+// (4,000 recordings, no delay: the window takes rows in batches, and this
+// many keep coming in over many of the driver's looks), closed each of the
+// four ways in turn. The list call blocks 1.5 s, longer than the card watch
+// takes to stop, so that a load that the window did not wait for would still
+// be inside the library when the window has gone.
 TEST_F(CloseDuringWork, WhileTheListsLoad)
 {
-    const int kPerCategory = 100;
+    const int kPerCategory = 1000;
     qortest::TempCard card(CardOf(kPerCategory));
     RunLoop("load", Rounds(20), [&](int r, const std::string& name) {
         const bool inListCall = r % 2 == 0;

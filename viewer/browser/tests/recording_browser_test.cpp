@@ -793,10 +793,12 @@ TEST(RecordingBrowserLoads, CardTakenOutDuringALoad)
 }
 
 // A second load starts while the first one's rows are coming in: every
-// list ends with the card's rows exactly once, in the library's order.
+// list ends with the card's rows exactly once, in the library's order. The
+// window takes rows in batches: 4,000 keep coming in over several of the
+// driver's looks.
 TEST(RecordingBrowserLoads, SecondLoadWhileRowsAreComingIn)
 {
-    const int kPerCategory = 100;
+    const int kPerCategory = 1000;
     std::string description = "disk 2\n";
     const char* categories[] = {"Event", "Normal", "Park", "Photo"};
     const char kinds[] = {'E', 'I', 'M', 'J'};
@@ -846,7 +848,7 @@ TEST(RecordingBrowserLoads, SecondLoadWhileRowsAreComingIn)
     {
         SCOPED_TRACE(k);
         EXPECT_EQ(names[k], expected[k]);
-        EXPECT_EQ(summaries[k].substr(0, 10), "file: 0100");
+        EXPECT_EQ(summaries[k].substr(0, 10), "file: 1000");
     }
 }
 

@@ -498,11 +498,11 @@ class RecordedLists : public RecordingList::LoadFeed::Lists {
   std::vector<std::string> refuse;
   std::function<void()> onSummary;
 
-  bool InsertRow(const Row& row) override {
+  bool InsertLoadedRow(const Row& row) override {
     if (std::find(refuse.begin(), refuse.end(), row.name) != refuse.end()) return false;
     return shown.AddRow(row);
   }
-  void ShowSummary(int category, int count, std::uint64_t size, std::int32_t seconds) override {
+  void ShowLoadedSummary(int category, int count, std::uint64_t size, std::int32_t seconds) override {
     shown.Summary(category, count, size, seconds);
     if (onSummary) onSummary();
   }
