@@ -360,12 +360,16 @@ void CQorFileListDlg::ClearLists()
 {
     ++m_nLoadGeneration;
     m_loaded.Clear();
-    ThawLists();
     m_bListsPainted = false;
+    // Repainting held off while the rows go, as while they come.
+    for (int k = 0; k < MainLayout::kCategoryCount; ++k)
+        CategoryList(k).SetRedraw(FALSE);
+    m_bListsFrozen = true;
     m_listNormal.DeleteAllItems();
     m_listEvent.DeleteAllItems();
     m_listPark.DeleteAllItems();
     m_listPhoto.DeleteAllItems();
+    ThawLists();
 }
 
 void CQorFileListDlg::ResetSummaries()
@@ -391,11 +395,6 @@ void CQorFileListDlg::UpdateTitle()
 CString CQorFileListDlg::FindCardDrive(BYTE nCardDisk)
 {
     return CString(CardDiscovery::FindCardDrive(*m_pCardDevices, nCardDisk).c_str());
-}
-
-int CQorFileListDlg::GetVolumeDiskNumber(char chLetter)
-{
-    return CardDiscovery::GetVolumeDiskNumber(*m_pCardDevices, chLetter);
 }
 
 // The loader is started suspended only to keep its thread object, which does

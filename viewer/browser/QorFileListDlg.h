@@ -80,7 +80,6 @@ public:
     void StartLoad();
     void UpdateTitle();
     CString FindCardDrive(BYTE nCardDisk);
-    int GetVolumeDiskNumber(char chLetter);
     // Sets the category's summary line; other categories are ignored.
     void ShowSummary(signed char nCategory, int nCount, ULONGLONG nTotalSize, LONG nTotalSeconds);
     // Shows the recording's details as a pop-up menu at the mouse pointer.

@@ -126,9 +126,11 @@ public:
     AnswerWatch(const AnswerWatch&) = delete;
     AnswerWatch& operator=(const AnswerWatch&) = delete;
 
+    // Serves the window's messages until the last question is answered.
     void Stop()
     {
         m_stop = true;
+        PumpUntil([this] { return m_ended.load(); });
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -149,11 +151,13 @@ private:
                 m_firstRowsMs = 1000 * Seconds(m_start, answered);
             ::Sleep(10);
         }
+        m_ended = true;
     }
 
     HWND m_hList;
     Clock::time_point m_start;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
     double m_longestMs = 0;
     double m_firstRowsMs = -1;
     std::thread m_thread;

@@ -294,6 +294,8 @@ TEST_F(FreshWindow, TwentyFiveControlsInTabOrderWithTheirKinds)
             EXPECT_EQ(c.cls, "SysListView32");
             EXPECT_EQ(c.style & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
             EXPECT_EQ(c.style & LVS_ALIGNMASK, static_cast<DWORD>(LVS_ALIGNLEFT));
+            // The four share the window's one image list, which the window destroys.
+            EXPECT_TRUE(c.style & LVS_SHAREIMAGELISTS);
             // The dialog manager may turn a control's border into a client edge.
             EXPECT_TRUE((c.style & WS_BORDER) || (c.exStyle & WS_EX_CLIENTEDGE));
             EXPECT_TRUE(c.style & WS_TABSTOP);
@@ -657,7 +659,7 @@ TEST(StoredTemplates, MainWindowTemplate)
         if (item.id >= 1001 && item.id <= 1004)
         {
             EXPECT_EQ(Lower(item.cls), "syslistview32");
-            EXPECT_EQ(item.style & 0xFFFF, static_cast<DWORD>(LVS_REPORT | LVS_ALIGNLEFT));
+            EXPECT_EQ(item.style & 0xFFFF, static_cast<DWORD>(LVS_REPORT | LVS_ALIGNLEFT | LVS_SHAREIMAGELISTS));
             EXPECT_TRUE(item.style & WS_BORDER);
             EXPECT_TRUE(item.style & WS_TABSTOP);
         }
@@ -962,6 +964,33 @@ TEST(MainWindowFailures, WorkerThatCannotStart)
     EXPECT_EQ(after.eventSummary, "file: 0000, size: 0.00G, time 00:00");
     EXPECT_EQ(after.reported, 0) << "the window's callback was never registered";
     EXPECT_EQ(::GetModuleHandleA("QORLib.dll"), nullptr);
+}
+
+// The row-height image list is the window's, shared by its four lists: it
+// outlives them, and the window's object destroys it once.
+TEST(MainWindowShutdown, ListsLeaveTheSharedImageListToTheWindow)
+{
+    qortest::TempCard card;
+    UseLibraryFrom(qortest::VariantFolder("standard"));
+    ModalDriver driver;
+    HIMAGELIST shown[4] = {};
+    CQorFileListDlg dlg;
+    driver.Then([&](HWND h) {
+        for (int k = 0; k < 4; ++k)
+            shown[k] = reinterpret_cast<HIMAGELIST>(
+                ::SendMessageA(::GetDlgItem(h, 1001 + k), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+        return true;
+    });
+    driver.Run(dlg);
+    EXPECT_FALSE(driver.TimedOut());
+    const HIMAGELIST own = dlg.m_imgRowHeight.m_hImageList;
+    ASSERT_NE(own, nullptr);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(shown[k], own) << k;
+    // The lists are gone; the image list is still whole.
+    int cx = 0, cy = 0;
+    EXPECT_TRUE(::ImageList_GetIconSize(own, &cx, &cy));
+    EXPECT_EQ(cy, 14);
 }
 
 // A device check that blocks for five seconds: closing the window while the
