@@ -1,9 +1,11 @@
 #include "FileDetails.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "Format.h"
+#include "LittleEndian.h"
 
 namespace FileDetails {
+
+using qor::Format;
 
 namespace {
 
@@ -16,45 +18,20 @@ const char* const kTitles[] = {
 };
 const int kPhoto = 3;
 
-std::uint32_t Read(const unsigned char* record, std::size_t offset, std::size_t width) {
-  std::uint32_t value = 0;
-  for (std::size_t i = width; i-- > 0;) value = (value << 8) | record[offset + i];
-  return value;
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text;
-  if (n > 0) {
-    text.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(&text[0], text.size(), format, args);
-    text.resize(static_cast<std::size_t>(n));
-  }
-  va_end(args);
-  return text;
-}
-
 }  // namespace
 
 Details Parse(const unsigned char* record) {
   Details d;
-  d.fps = static_cast<std::uint8_t>(Read(record, 52, 1));
-  d.frontFrames = static_cast<std::uint16_t>(Read(record, 68, 2));
-  d.rearFrames = static_cast<std::uint16_t>(Read(record, 70, 2));
-  d.frontSize = Read(record, 100, 4);
-  d.rearSize = Read(record, 104, 4);
-  d.frontHeight = static_cast<std::uint16_t>(Read(record, 164, 2));
-  d.rearHeight = static_cast<std::uint16_t>(Read(record, 166, 2));
-  d.frontWidth = static_cast<std::uint16_t>(Read(record, 196, 2));
-  d.rearWidth = static_cast<std::uint16_t>(Read(record, 198, 2));
-  d.gSensor = static_cast<std::int32_t>(Read(record, 240, 4));
+  d.fps = static_cast<std::uint8_t>(qor::ReadLittleEndian(record + 52, 1));
+  d.frontFrames = static_cast<std::uint16_t>(qor::ReadLittleEndian(record + 68, 2));
+  d.rearFrames = static_cast<std::uint16_t>(qor::ReadLittleEndian(record + 70, 2));
+  d.frontSize = qor::ReadLittleEndian(record + 100, 4);
+  d.rearSize = qor::ReadLittleEndian(record + 104, 4);
+  d.frontHeight = static_cast<std::uint16_t>(qor::ReadLittleEndian(record + 164, 2));
+  d.rearHeight = static_cast<std::uint16_t>(qor::ReadLittleEndian(record + 166, 2));
+  d.frontWidth = static_cast<std::uint16_t>(qor::ReadLittleEndian(record + 196, 2));
+  d.rearWidth = static_cast<std::uint16_t>(qor::ReadLittleEndian(record + 198, 2));
+  d.gSensor = static_cast<std::int32_t>(qor::ReadLittleEndian(record + 240, 4));
   return d;
 }
 

@@ -1,6 +1,7 @@
 #include "RecordingList.h"
 
-#include <cstdarg>
+#include "Format.h"
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -8,24 +9,13 @@
 
 namespace RecordingList {
 
+using qor::Format;
+
 namespace {
 
 const std::uint32_t kKiB = 1024;
 const std::uint32_t kMiB = 1048576;
 const std::uint64_t kGiB = 1073741824;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-  char buffer[128];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return std::string();
-  return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n)
-                                                                         : sizeof buffer - 1);
-}
 
 // Single precision, as the summary shows it.
 double Scaled(std::uint64_t bytes, double unit) {

@@ -1,31 +1,17 @@
 #include "CardDiscovery.h"
 
+#include "Format.h"
+#include "LittleEndian.h"
+
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 namespace CardDiscovery {
 
+using qor::Format;
+
 namespace {
-
-std::uint32_t Read32(const unsigned char* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-  char buffer[160];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return std::string();
-  return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n)
-                                                                         : sizeof buffer - 1);
-}
 
 // The trace prints 32-bit values as the system's signed long.
 long AsLong(std::uint32_t value) { return static_cast<long>(static_cast<std::int32_t>(value)); }
@@ -34,12 +20,12 @@ long AsLong(std::uint32_t value) { return static_cast<long>(static_cast<std::int
 
 DiskGeometry ParseGeometry(const unsigned char* bytes) {
   DiskGeometry g;
-  const std::uint64_t cylinders = static_cast<std::uint64_t>(Read32(bytes + 4)) << 32 | Read32(bytes);
+  const std::uint64_t cylinders = static_cast<std::uint64_t>(qor::ReadLe32(bytes + 4)) << 32 | qor::ReadLe32(bytes);
   g.cylinders = static_cast<std::int64_t>(cylinders);
-  g.mediaType = Read32(bytes + 8);
-  g.tracksPerCylinder = Read32(bytes + 12);
-  g.sectorsPerTrack = Read32(bytes + 16);
-  g.bytesPerSector = Read32(bytes + 20);
+  g.mediaType = qor::ReadLe32(bytes + 8);
+  g.tracksPerCylinder = qor::ReadLe32(bytes + 12);
+  g.sectorsPerTrack = qor::ReadLe32(bytes + 16);
+  g.bytesPerSector = qor::ReadLe32(bytes + 20);
   return g;
 }
 
@@ -58,8 +44,8 @@ int GetVolumeDiskNumber(DeviceAccess& devices, char letter) {
   const std::string volumePath = Format("\\\\?\\%c:", letter);
   unsigned char extents[kExtentsBufferSize] = {};
   if (!devices.VolumeDiskExtents(volumePath, extents, sizeof extents)) return -1;
-  if (Read32(extents) < 1) return -1;
-  return static_cast<int>(Read32(extents + 8));
+  if (qor::ReadLe32(extents) < 1) return -1;
+  return static_cast<int>(qor::ReadLe32(extents + 8));
 }
 
 int GetDriveGeometry(DeviceAccess& devices, const std::u16string& drivePath, DiskGeometry* geometry) {

@@ -9,7 +9,7 @@
 #include "LibrarySource.h"
 #include "QorTestSupport.h"
 #include "RecordingList.h"
-#include "ViewerClass.h"
+#include "WindowKit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -394,9 +394,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_LISTVIEW_CLASSES};
-    ::InitCommonControlsEx(&icc);
-    RegisterViewerWindowClass(::GetModuleHandle(nullptr));
+    qorui::PrepareWindows();
     ::SetDllDirectoryA(qortest::VariantFolder("standard").c_str());
 
     qortest::TempCard card("disk 2\n");

@@ -12,10 +12,11 @@
 #include "QorFileListDlg.h"
 
 #include "AVIProgress.h"
-#include "ExportTestKit.h"
+#include "Driver.h"
+#include "ExportKit.h"
+#include "WindowKit.h"
 #include "QorLibTest.h"
 #include "QorTestSupport.h"
-#include "ViewerClass.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@
 namespace {
 
 using qortest::StandIn;
-using exporttest::UiDriver;
+using qorui::Driver;
 
 // A round that takes longer than this has hung.
 const DWORD kRoundBoundMs = 30000;
@@ -44,8 +45,9 @@ const DWORD kDriverTimeoutMs = 20000;
 // Handles that a loop may leave beyond its baseline (the system's caches).
 const long kHandleMargin = 12;
 
-const int kLists[4] = {IDC_LIST_EVENT, IDC_LIST_NORMAL, IDC_LIST_PARK, IDC_LIST_PHOTO};
-const char kPhotoInitial[] = "file: 0000, size: 0.00G";
+using qorui::CardOnDriveF;
+using qorui::kLists;
+using qorui::kPhotoInitial;
 
 int Rounds(int byDefault)
 {
@@ -314,12 +316,7 @@ int AllRows(HWND dialog)
 // The Photo summary, set last by a load, has left its initial text.
 bool Loaded(HWND dialog)
 {
-    return exporttest::WindowText(::GetDlgItem(dialog, IDC_TXT_PHOTO_SUM)) != kPhotoInitial;
-}
-
-std::string Recording(const char* category, const std::string& name, char kind)
-{
-    return std::string(category) + " " + name + " " + kind + " 1000 10\n";
+    return qorui::WindowText(::GetDlgItem(dialog, IDC_TXT_PHOTO_SUM)) != kPhotoInitial;
 }
 
 // A card with perCategory recordings in each category.
@@ -331,39 +328,10 @@ std::string CardOf(int perCategory)
     for (int k = 0; k < 4; ++k)
     {
         for (int i = 0; i < perCategory; ++i)
-            description += Recording(categories[k], std::string(1, categories[k][0]) + std::to_string(1000 + i), kinds[k]);
+            description += qorui::CardLine(categories[k], std::string(1, categories[k][0]) + std::to_string(1000 + i), kinds[k]);
     }
     return description;
 }
-
-// Drives in place of the machine's, as in the other window tests: the card's
-// removable disk 2 under F.
-class CardOnDriveF : public CardDiscovery::DeviceAccess
-{
-public:
-    std::uint32_t LogicalDrives() override { return 1u << 5; }
-    bool VolumeDiskExtents(const std::string&, unsigned char* buffer, std::uint32_t size) override
-    {
-        if (size < 12)
-            return false;
-        std::memset(buffer, 0, size);
-        buffer[0] = 1;  // one extent
-        buffer[8] = 2;  // on disk 2
-        return true;
-    }
-    bool DriveGeometry(const std::u16string&, unsigned char* geometry) override
-    {
-        std::memset(geometry, 0, CardDiscovery::kGeometrySize);
-        geometry[0] = 100;  // cylinders
-        geometry[8] = static_cast<unsigned char>(CardDiscovery::kRemovableMedia);
-        geometry[12] = 255;
-        geometry[16] = 63;
-        geometry[21] = 2;  // 512 bytes per sector
-        return true;
-    }
-    std::uint32_t LastError() override { return 2; }
-    void Trace(const std::string&) override {}
-};
 
 // What every round leaves behind once its window is gone.
 void ExpectLibraryLeftLast(const StandIn& lib, const std::string& round)
@@ -395,9 +363,7 @@ class CloseDuringWork : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
-        ASSERT_TRUE(::InitCommonControlsEx(&icc));
-        ASSERT_TRUE(RegisterViewerWindowClass(::GetModuleHandleA(nullptr)));
+        ASSERT_TRUE(qorui::PrepareWindows());
     }
 
     void SetUp() override { ASSERT_TRUE(m_watchdog.Ready()); }
@@ -457,7 +423,7 @@ protected:
 
     // Runs the window modally with the driver's steps, as the application's
     // main window (as in the program, the progress dialog belongs to it).
-    INT_PTR RunWindow(UiDriver& driver, CQorFileListDlg& dlg)
+    INT_PTR RunWindow(Driver& driver, CQorFileListDlg& dlg)
     {
         INT_PTR result = 0;
         m_app.m_pMainWnd = &dlg;
@@ -515,7 +481,7 @@ TEST_F(CloseDuringWork, WhileTheListsLoad)
             const Watchdog::Armed armed(m_watchdog, round, &lib, kRoundBoundMs);
             CheckAtFirstPass();
             {
-                UiDriver driver(kDriverTimeoutMs);
+                Driver driver(kDriverTimeoutMs);
                 CQorFileListDlg dlg;
                 dlg.m_pCardDevices = &m_drives;
                 driver.Then([&] {
@@ -596,7 +562,7 @@ TEST_F(CloseDuringWork, WhileTheCardWatchChecks)
             const Watchdog::Armed armed(m_watchdog, round, &lib, kRoundBoundMs);
             CheckAtFirstPass();
             {
-                UiDriver driver(kDriverTimeoutMs);
+                Driver driver(kDriverTimeoutMs);
                 CQorFileListDlg dlg;
                 dlg.m_pCardDevices = &m_drives;
                 if (when == CheckCase::CardArriving)
@@ -647,38 +613,22 @@ TEST_F(CloseDuringWork, WhileTheCardWatchChecks)
     });
 }
 
-// What a window hook saw as the progress dialog and the main window went.
+// What a window hook sees as windows of the thread go.
 class DestroyWatch
 {
 public:
-    explicit DestroyWatch(std::function<void(HWND)> onDestroy) : m_onDestroy(std::move(onDestroy))
+    explicit DestroyWatch(std::function<void(HWND)> onDestroy)
+        : m_hook(WH_CBT, [onDestroy = std::move(onDestroy)](int nCode, WPARAM wParam, LPARAM) {
+              if (nCode == HCBT_DESTROYWND)
+                  onDestroy(reinterpret_cast<HWND>(wParam));
+          })
     {
-        s_pWatch = this;
-        m_hook = ::SetWindowsHookExA(WH_CBT, &DestroyWatch::OnCbt, nullptr, ::GetCurrentThreadId());
     }
-    ~DestroyWatch()
-    {
-        if (m_hook != nullptr)
-            ::UnhookWindowsHookEx(m_hook);
-        s_pWatch = nullptr;
-    }
-    DestroyWatch(const DestroyWatch&) = delete;
-    DestroyWatch& operator=(const DestroyWatch&) = delete;
-    bool Ready() const { return m_hook != nullptr; }
+    bool Ready() const { return m_hook.Hooked(); }
 
 private:
-    static LRESULT CALLBACK OnCbt(int nCode, WPARAM wParam, LPARAM lParam)
-    {
-        if (nCode == HCBT_DESTROYWND && s_pWatch != nullptr)
-            s_pWatch->m_onDestroy(reinterpret_cast<HWND>(wParam));
-        return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
-    }
-
-    static DestroyWatch* s_pWatch;
-    std::function<void(HWND)> m_onDestroy;
-    HHOOK m_hook = nullptr;
+    qorui::ThreadHook m_hook;
 };
-DestroyWatch* DestroyWatch::s_pWatch = nullptr;
 
 // Ways to close during an export: messages to the progress dialog (Esc,
 // Enter, OK, Cancel, the close command and WM_CLOSE), to the main window,
@@ -699,33 +649,21 @@ const ExportClose kExportCloses[] = {
     {"keys to the progress dialog only", true, nullptr, false},
 };
 
-void PostProgressKeys(HWND h)
-{
-    ::PostMessageA(h, WM_KEYDOWN, VK_ESCAPE, 0);
-    ::PostMessageA(h, WM_KEYUP, VK_ESCAPE, 0xC0000000);
-    ::PostMessageA(h, WM_KEYDOWN, VK_RETURN, 0);
-    ::PostMessageA(h, WM_KEYUP, VK_RETURN, 0xC0000000);
-    ::PostMessageA(h, WM_COMMAND, IDOK, 0);
-    ::PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
-    ::PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ::PostMessageA(h, WM_CLOSE, 0, 0);
-}
-
 // An export of two event recordings whose make calls block 300 ms each: the
 // close comes while the worker is inside the first. The progress dialog
 // stays until the worker has made both files, the completion prompt comes,
 // and then the main window goes.
 TEST_F(CloseDuringWork, WhileAnExportRuns)
 {
-    qortest::TempCard card("disk 2\n" + Recording("Event", "EVA1", 'E') + Recording("Event", "EVB2", 'E'));
-    exporttest::ScratchOutputFolder folder(true);
+    qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EVA1", 'E') + qorui::CardLine("Event", "EVB2", 'E'));
+    qorui::ScratchOutputFolder folder(true);
     const std::vector<std::string> kFiles = {"EVA1.avi", "EVB2.avi"};
     RunLoop("export", Rounds(10), [&](int r, const std::string& name) {
         const ExportClose& how = kExportCloses[r % 4];
         const std::string round = name + " (" + how.name + ")";
         INT_PTR result = 0;
         bool timedOut = false;
-        std::vector<exporttest::BoxSeen> boxes;
+        std::vector<qorui::BoxSeen> boxes;
         HWND main = nullptr;
         HWND progress = nullptr;
         bool inMakeAtClose = false;
@@ -749,11 +687,11 @@ TEST_F(CloseDuringWork, WhileAnExportRuns)
                     return;
                 progressEnded = true;
                 makesAtProgressEnd = lib.Calls("QOR_Make_Avi_File");
-                filesAtProgressEnd = exporttest::ScratchOutputFolder::Files() == kFiles;
+                filesAtProgressEnd = qorui::ScratchOutputFolder::Files() == kFiles;
             });
             ASSERT_TRUE(watch.Ready());
             {
-                UiDriver driver(kDriverTimeoutMs);
+                Driver driver(kDriverTimeoutMs);
                 CQorFileListDlg dlg;
                 dlg.m_pCardDevices = &m_drives;
                 driver
@@ -769,12 +707,12 @@ TEST_F(CloseDuringWork, WhileAnExportRuns)
                         return true;
                     })
                     .Then([&] {
-                        progress = exporttest::FindProgressDialog();
+                        progress = qorui::FindProgressDialog();
                         inMakeAtClose = progress != nullptr && lib.Calls("QOR_Make_Avi_File") == 1 && lib.Busy() > 0;
                         if (!inMakeAtClose)
                             return false;
                         if (how.progressKeys)
-                            PostProgressKeys(progress);
+                            qorui::PostClosingKeys(progress);
                         if (how.mainWay != nullptr)
                             PostClose(main, *how.mainWay);
                         closedAt = ::GetTickCount();
@@ -810,8 +748,8 @@ TEST_F(CloseDuringWork, WhileAnExportRuns)
             ExpectLibraryLeftLast(lib, round);
         }
         EXPECT_EQ(::GetModuleHandleA("QORLib.dll"), nullptr) << round << ": the window kept the library";
-        for (const std::string& file : exporttest::ScratchOutputFolder::Files())
-            ::DeleteFileA(exporttest::ScratchOutputFolder::File(file).c_str());
+        for (const std::string& file : qorui::ScratchOutputFolder::Files())
+            ::DeleteFileA(qorui::ScratchOutputFolder::File(file).c_str());
     });
 }
 

@@ -6,10 +6,10 @@
 
 #include "BlockedCallLog.h"
 #include "MainLayout.h"
-#include "ModalDriver.h"
+#include "Driver.h"
+#include "WindowKit.h"
 #include "QorLibTest.h"
 #include "QorTestSupport.h"
-#include "ViewerClass.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 
 namespace {
 
-using qorui::ModalDriver;
+using qorui::Driver;
 
 // Code page 949 bytes of the Korean texts.
 const char kCp949Backup[] = "QOR \xB9\xE9\xBE\xF7";                          // QOR 백업
@@ -37,17 +37,7 @@ const int kCardDisk = 2;
 
 void UseLibraryFrom(const std::string& folder) { ASSERT_TRUE(::SetDllDirectoryA(folder.c_str())); }
 
-class MainWindowEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
-        ASSERT_TRUE(::InitCommonControlsEx(&icc));
-        ASSERT_TRUE(RegisterViewerWindowClass(::GetModuleHandleA(nullptr)));
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new MainWindowEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new qorui::WindowEnvironment);
 
 struct ControlSnapshot
 {
@@ -200,7 +190,7 @@ protected:
     {
         s_card.reset(new qortest::TempCard());
         UseLibraryFrom(qortest::VariantFolder("standard"));
-        ModalDriver driver;
+        Driver driver;
         s_shot.reset(new WindowSnapshot);
         bool loadedWhileOpen = false;
         {
@@ -227,7 +217,7 @@ protected:
 
     static std::unique_ptr<qortest::TempCard> s_card;
     static std::unique_ptr<WindowSnapshot> s_shot;
-    static std::vector<qorui::MessageBoxSeen> s_boxes;
+    static std::vector<qorui::BoxSeen> s_boxes;
     static INT_PTR s_result;
     static bool s_timedOut;
     static bool s_loadedWhileOpen;
@@ -235,7 +225,7 @@ protected:
 };
 std::unique_ptr<qortest::TempCard> FreshWindow::s_card;
 std::unique_ptr<WindowSnapshot> FreshWindow::s_shot;
-std::vector<qorui::MessageBoxSeen> FreshWindow::s_boxes;
+std::vector<qorui::BoxSeen> FreshWindow::s_boxes;
 INT_PTR FreshWindow::s_result = 0;
 bool FreshWindow::s_timedOut = false;
 bool FreshWindow::s_loadedWhileOpen = false;
@@ -729,7 +719,7 @@ TEST(MainWindowWorker, CardReportReachesTheWindow)
 {
     qortest::TempCard card;
     UseLibraryFrom(qortest::VariantFolder("standard"));
-    ModalDriver driver;
+    Driver driver;
     BYTE reported = 0;
     BYTE workerByte = 0;
     const DWORD start = ::GetTickCount();
@@ -760,7 +750,7 @@ class MainWindowKeys : public ::testing::TestWithParam<KeyCase>
 TEST_P(MainWindowKeys, KeyOnAListEndsTheModalRun)
 {
     UseLibraryFrom(qortest::VariantFolder("standard"));
-    ModalDriver driver;
+    Driver driver;
     CQorFileListDlg dlg;
     driver.Then([&](HWND h) {
         HWND list = ::GetDlgItem(h, IDC_LIST_NORMAL);
@@ -781,7 +771,7 @@ INSTANTIATE_TEST_SUITE_P(EnterAndEsc, MainWindowKeys,
 TEST(MainWindowSystemCommands, AboutBoxOpensOnCommand0x0010)
 {
     UseLibraryFrom(qortest::VariantFolder("standard"));
-    ModalDriver driver(180000);
+    Driver driver(180000);
     CWinApp app;  // as in the program, the main window owns dialogs without a parent
     CQorFileListDlg dlg;
     app.m_pMainWnd = &dlg;
@@ -859,7 +849,7 @@ TEST(MainWindowSystemCommands, AboutBoxOpensOnCommand0x0010)
 TEST(MainWindowSystemCommands, OtherCommandsGoToTheDefaultHandling)
 {
     UseLibraryFrom(qortest::VariantFolder("standard"));
-    ModalDriver driver;
+    Driver driver;
     CQorFileListDlg dlg;
     driver.Then([](HWND h) {
         ::PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -876,10 +866,10 @@ TEST(MainWindowSystemCommands, OtherCommandsGoToTheDefaultHandling)
     EXPECT_EQ(result, IDCANCEL);
 }
 
-void ExpectFailureBox(const ModalDriver& driver, const char* text)
+void ExpectFailureBox(const Driver& driver, const char* text)
 {
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    const qorui::MessageBoxSeen& box = driver.Boxes().front();
+    const qorui::BoxSeen& box = driver.Boxes().front();
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.title, "11");
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
@@ -898,7 +888,7 @@ struct WindowAfterFailure
     BYTE reported = 0xFF;
 };
 
-WindowAfterFailure RunThroughFailure(CQorFileListDlg& dlg, ModalDriver& driver, DWORD watchMs)
+WindowAfterFailure RunThroughFailure(CQorFileListDlg& dlg, Driver& driver, DWORD watchMs)
 {
     WindowAfterFailure after;
     DWORD shown = 0;
@@ -919,7 +909,7 @@ TEST(MainWindowFailures, LibraryWhoseContextCannotOpen)
 {
     qortest::TempCard card;
     UseLibraryFrom(qortest::VariantFolder("create-fails"));
-    ModalDriver driver;
+    Driver driver;
     WindowAfterFailure after;
     {
         CQorFileListDlg dlg;
@@ -938,7 +928,7 @@ TEST(MainWindowFailures, LibraryMissing)
 {
     qortest::TempFolder empty;
     UseLibraryFrom(empty.Path());
-    ModalDriver driver;
+    Driver driver;
     CQorFileListDlg dlg;
     const WindowAfterFailure after = RunThroughFailure(dlg, driver, 0);
     ExpectFailureBox(driver, "QORLib failed...");
@@ -949,7 +939,7 @@ TEST(MainWindowFailures, WorkerThatCannotStart)
 {
     qortest::TempCard card;
     UseLibraryFrom(qortest::VariantFolder("standard"));
-    ModalDriver driver;
+    Driver driver;
     WindowAfterFailure after;
     {
         // A worker that runs already refuses a second start. It watches an
@@ -972,7 +962,7 @@ TEST(MainWindowShutdown, ListsLeaveTheSharedImageListToTheWindow)
 {
     qortest::TempCard card;
     UseLibraryFrom(qortest::VariantFolder("standard"));
-    ModalDriver driver;
+    Driver driver;
     HIMAGELIST shown[4] = {};
     CQorFileListDlg dlg;
     driver.Then([&](HWND h) {
@@ -1003,36 +993,27 @@ TEST(MainWindowShutdown, WorkerLeavesTheLibraryBeforeItIsReleased)
     qortest::TempCard card;
     const std::string folder = qortest::VariantFolder("slow-check");
     UseLibraryFrom(folder);
-    HMODULE probe = ::LoadLibraryA((folder + "\\QORLib.dll").c_str());
-    ASSERT_NE(probe, nullptr);
-    auto busy = reinterpret_cast<QorTest_GetBusyCount_Fn>(::GetProcAddress(probe, "QorTest_GetBusyCount"));
-    auto calls = reinterpret_cast<QorTest_GetCallCount_Fn>(::GetProcAddress(probe, "QorTest_GetCallCount"));
-    auto last = reinterpret_cast<QorTest_GetLastCall_Fn>(::GetProcAddress(probe, "QorTest_GetLastCall"));
-    auto reset = reinterpret_cast<QorTest_Reset_Fn>(::GetProcAddress(probe, "QorTest_Reset"));
-    ASSERT_TRUE(busy && calls && last && reset);
-    reset();
+    qortest::StandIn probe("slow-check");
+    ASSERT_TRUE(probe.Ready());
 
-    ModalDriver driver;
+    Driver driver;
     LONG busyWhileOpen = 0;
     {
         CQorFileListDlg dlg;
         driver.Then([&](HWND) {
-            busyWhileOpen = busy();
+            busyWhileOpen = probe.Busy();
             return busyWhileOpen > 0;  // close while the worker is inside the check
         });
         driver.Run(dlg);
     }
     EXPECT_FALSE(driver.TimedOut());
     EXPECT_GT(busyWhileOpen, 0);
-    EXPECT_EQ(busy(), 0);
-    EXPECT_EQ(calls("QOR_Delete"), 1);
-    QorTestCall call = {};
-    ASSERT_TRUE(last(&call));
-    EXPECT_STREQ(call.szEntry, "QOR_Delete");
+    EXPECT_EQ(probe.Busy(), 0);
+    EXPECT_EQ(probe.Calls("QOR_Delete"), 1);
+    EXPECT_EQ(probe.LastEntry(), "QOR_Delete");
     const auto reports = blocked.Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].what, "card watch");
-    ::FreeLibrary(probe);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // closing of the window.
 #include "QorFileListDlg.h"
 
-#include "ModalDriver.h"
+#include "Driver.h"
+#include "WindowKit.h"
 #include "QorLibTest.h"
 #include "QorTestSupport.h"
 #include "resource.h"
@@ -21,70 +22,19 @@
 namespace {
 
 using qortest::StandIn;
-using qorui::ModalDriver;
+using qorui::CardOnDriveF;
+using qorui::CellText;
+using qorui::Driver;
+using qorui::kCheckAll;
+using qorui::kLists;
+using qorui::kPhotoInitial;
+using qorui::kSummaries;
+using qorui::kVideoInitial;
 
-const char kVideoInitial[] = "file: 0000, size: 0.00G, time 00:00";
-const char kPhotoInitial[] = "file: 0000, size: 0.00G";
 const char kNoCardText[] = "SD\xC4\xAB\xB5\xE5\xB8\xA6 \xC0\xCE\xBD\xC4\xC7\xCF\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9.";  // SD카드를 인식하지 않았습니다.
 const char kErrorTitle[] = "\xBF\xA1\xB7\xAF";  // 에러
 
-const int kLists[4] = {IDC_LIST_EVENT, IDC_LIST_NORMAL, IDC_LIST_PARK, IDC_LIST_PHOTO};
-const int kSummaries[4] = {IDC_TXT_EVENT_SUM, IDC_TXT_NORMAL_SUM, IDC_TXT_PARK_SUM, IDC_TXT_PHOTO_SUM};
-const int kCheckAll[4] = {IDC_BTN_CHECKALL_EVENT, IDC_BTN_CHECKALL_NORMAL, IDC_BTN_CHECKALL_PARK,
-                          IDC_BTN_CHECKALL_PHOTO};
-
-// Drives in place of the system's: a fixed disk 0 under D and the card's
-// removable disk under F.
-class CardOnDriveF : public CardDiscovery::DeviceAccess
-{
-public:
-    explicit CardOnDriveF(std::uint32_t cardDisk, bool withCard = true) : m_cardDisk(cardDisk), m_withCard(withCard) {}
-
-    std::uint32_t LogicalDrives() override { return (1u << 3) | (m_withCard ? 1u << 5 : 0); }
-    bool VolumeDiskExtents(const std::string& path, unsigned char* buffer, std::uint32_t size) override
-    {
-        if (size < 12)
-            return false;
-        const std::uint32_t disk = path == "\\\\?\\F:" ? m_cardDisk : 0;
-        buffer[0] = 1;
-        buffer[8] = static_cast<unsigned char>(disk);
-        buffer[9] = static_cast<unsigned char>(disk >> 8);
-        return true;
-    }
-    bool DriveGeometry(const std::u16string& path, unsigned char* geometry) override
-    {
-        const std::string narrow = CardDiscovery::Narrow(path);
-        const bool card = narrow == "\\\\.\\PhysicalDrive" + std::to_string(m_cardDisk);
-        if (!card && narrow != "\\\\.\\PhysicalDrive0")
-            return false;
-        std::memset(geometry, 0, CardDiscovery::kGeometrySize);
-        geometry[0] = 100;  // cylinders
-        geometry[8] = static_cast<unsigned char>(card ? CardDiscovery::kRemovableMedia : CardDiscovery::kFixedMedia);
-        geometry[12] = 255;
-        geometry[16] = 63;
-        geometry[21] = 2;  // 512 bytes per sector
-        return true;
-    }
-    std::uint32_t LastError() override { return 2; }
-    void Trace(const std::string&) override {}
-
-private:
-    std::uint32_t m_cardDisk;
-    bool m_withCard;
-};
-
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string CellText(HWND list, int row, int column)
-{
-    char text[256] = {};
-    LVITEMA item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return text;
-}
 
 int RowCount(HWND dialog, int k)
 {
@@ -162,7 +112,7 @@ void Click(HWND dialog, int id)
 }
 
 // Waits on the driver's ticks for ms milliseconds from the step's first run.
-ModalDriver::Step Pause(DWORD ms)
+Driver::Step Pause(DWORD ms)
 {
     auto start = std::make_shared<std::pair<bool, DWORD>>(false, 0);
     return [start, ms](HWND) {
@@ -172,27 +122,20 @@ ModalDriver::Step Pause(DWORD ms)
     };
 }
 
-std::string Recording(const char* category, const std::string& name, char kind, unsigned long long size,
-                      unsigned seconds, const char* details = "")
-{
-    return std::string(category) + " " + name + " " + kind + " " + std::to_string(size) + " " +
-           std::to_string(seconds) + (details[0] ? " " : "") + details + "\n";
-}
-
 // Recordings that meet the size and time boundaries, with kind letters out
 // of their library category.
 std::string BoundaryCard()
 {
     return "disk 2\n" +
-           Recording("Event", "EV_1024B", 'E', 1024, 30) +
-           Recording("Event", "EV_1MIB", 'e', 1048576, 30) +
-           Recording("Event", "NO_FROM_EV", 'I', 1048577, 15) +
-           Recording("Event", "ODD_AFTER", 'x', 2000, 5) +
-           Recording("Normal", "NO_1", 'I', 1073741824ull - 1048577 - 2000, 3565) +
-           Recording("Park", "PK_1", 'M', 1073741824, 44) +
-           Recording("Park", "PK_2", 'P', 536870912, 0) +
-           Recording("Park", "PH_IN_PK", 'j', 0, 0) +
-           Recording("Photo", "PH_1.jpg", 'J', 5242880, 0);
+           qorui::CardLine("Event", "EV_1024B", 'E', 1024, 30) +
+           qorui::CardLine("Event", "EV_1MIB", 'e', 1048576, 30) +
+           qorui::CardLine("Event", "NO_FROM_EV", 'I', 1048577, 15) +
+           qorui::CardLine("Event", "ODD_AFTER", 'x', 2000, 5) +
+           qorui::CardLine("Normal", "NO_1", 'I', 1073741824ull - 1048577 - 2000, 3565) +
+           qorui::CardLine("Park", "PK_1", 'M', 1073741824, 44) +
+           qorui::CardLine("Park", "PK_2", 'P', 536870912, 0) +
+           qorui::CardLine("Park", "PH_IN_PK", 'j', 0, 0) +
+           qorui::CardLine("Photo", "PH_1.jpg", 'J', 5242880, 0);
 }
 
 TEST(RecordingBrowser, CardInPlaceLoadsOnceWithRowsSummariesAndTitle)
@@ -201,7 +144,7 @@ TEST(RecordingBrowser, CardInPlaceLoadsOnceWithRowsSummariesAndTitle)
     StandIn lib("standard");
     ASSERT_TRUE(lib.Ready());
     CardOnDriveF drives(2);
-    ModalDriver driver;
+    Driver driver;
     std::vector<Rows> rows(4);
     std::vector<std::string> summaries(4);
     std::string title;
@@ -248,7 +191,7 @@ TEST(RecordingBrowser, EmptyCardShowsByteSummariesAndNoDriveGivesEmptyBrackets)
     qortest::TempCard card("disk 2\n");
     StandIn lib("standard");
     CardOnDriveF drives(2, false);
-    ModalDriver driver;
+    Driver driver;
     std::vector<std::string> summaries(4);
     bool empty = false;
     std::string title;
@@ -276,11 +219,11 @@ TEST(RecordingBrowser, TenThousandRecordingsInOneCategory)
 {
     std::string description = "disk 2\n";
     for (int i = 0; i < 10000; ++i)
-        description += Recording("Normal", "NO" + std::to_string(100000 + i), 'I', 1048576, 60);
+        description += qorui::CardLine("Normal", "NO" + std::to_string(100000 + i), 'I', 1048576, 60);
     qortest::TempCard card(description);
     StandIn lib("standard");
     CardOnDriveF drives(2);
-    ModalDriver driver;
+    Driver driver;
     std::string summary;
     int rows = 0;
     std::string last;
@@ -311,12 +254,12 @@ TEST(RecordingBrowser, TenThousandRecordingsInOneCategory)
 
 TEST(RecordingBrowser, TakingTheCardOutEmptiesAndPuttingItBackLoadsExactlyOnceMore)
 {
-    const std::string description = "disk 2\n" + Recording("Event", "EV1", 'E', 5000, 61) +
-                                    Recording("Photo", "PH1.jpg", 'J', 700, 0);
+    const std::string description = "disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 5000, 61) +
+                                    qorui::CardLine("Photo", "PH1.jpg", 'J', 700, 0);
     qortest::TempCard card(description);
     StandIn lib("standard");
     CardOnDriveF drives(2);
-    ModalDriver driver;
+    Driver driver;
     LONG loadsAfterFirst = -1, loadsWhileOut = -1;
     std::string titleIn, titleOut;
     bool clearedOut = false;
@@ -375,7 +318,7 @@ TEST(RecordingBrowser, WithoutCardReloadShowsTheMessageBox)
     card.Remove();
     StandIn lib("standard");
     CardOnDriveF drives(2);
-    ModalDriver driver;
+    Driver driver;
     std::string title;
     bool waiting = false;
     {
@@ -396,7 +339,7 @@ TEST(RecordingBrowser, WithoutCardReloadShowsTheMessageBox)
     EXPECT_TRUE(waiting);
     EXPECT_EQ(lib.Loads(), 0);
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    const qorui::MessageBoxSeen& box = driver.Boxes()[0];
+    const qorui::BoxSeen& box = driver.Boxes()[0];
     EXPECT_EQ(box.text, kNoCardText);
     EXPECT_EQ(box.title, kErrorTitle);
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
@@ -408,10 +351,10 @@ TEST(RecordingBrowser, WithoutCardReloadShowsTheMessageBox)
 // none for Reload, which empties the lists and says so.
 TEST(RecordingBrowser, DiskNumber200LoadsButReloadSaysNoCard)
 {
-    qortest::TempCard card("disk 200\n" + Recording("Park", "PK1", 'M', 100, 1));
+    qortest::TempCard card("disk 200\n" + qorui::CardLine("Park", "PK1", 'M', 100, 1));
     StandIn lib("standard");
     CardOnDriveF drives(200);
-    ModalDriver driver;
+    Driver driver;
     std::string title, titleAfter, parkSummary, parkSummaryAfter;
     int parkRows = -1;
     bool emptyAfter = false;
@@ -453,10 +396,10 @@ TEST(RecordingBrowser, DiskNumber200LoadsButReloadSaysNoCard)
 
 TEST(RecordingBrowser, ReloadWithTheCardLoadsAgainWithoutAMessage)
 {
-    qortest::TempCard card("disk 2\n" + Recording("Event", "EV1", 'E', 100, 1) + Recording("Event", "EV2", 'E', 100, 1));
+    qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1) + qorui::CardLine("Event", "EV2", 'E', 100, 1));
     StandIn lib("standard");
     CardOnDriveF drives(2);
-    ModalDriver driver;
+    Driver driver;
     std::vector<int> checksAfter;
     Rows rowsAfter;
     {
@@ -498,35 +441,26 @@ public:
         QorTestCall callBefore = {};
     };
 
-    explicit MenuWatch(const StandIn& lib) : m_lib(lib)
+    explicit MenuWatch(const StandIn& lib)
+        : m_lib(lib), m_hook(WH_CALLWNDPROC, [this](int code, WPARAM, LPARAM lParam) { Seen(code, lParam); })
     {
-        s_watch = this;
-        m_hook = ::SetWindowsHookExA(WH_CALLWNDPROC, &MenuWatch::Hook, nullptr, ::GetCurrentThreadId());
-    }
-    ~MenuWatch()
-    {
-        if (m_hook != nullptr)
-            ::UnhookWindowsHookEx(m_hook);
-        s_watch = nullptr;
     }
     MenuWatch(const MenuWatch&) = delete;
     MenuWatch& operator=(const MenuWatch&) = delete;
 
-    bool Hooked() const { return m_hook != nullptr; }
+    bool Hooked() const { return m_hook.Hooked(); }
     const std::vector<Menu>& Menus() const { return m_menus; }
 
 private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    void Seen(int code, LPARAM lParam)
     {
         const CWPSTRUCT* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && s_watch != nullptr)
-        {
-            if (msg->message == WM_INITMENUPOPUP)
-                s_watch->Opened(msg->hwnd, reinterpret_cast<HMENU>(msg->wParam));
-            else if (msg->message == WM_ENTERIDLE && msg->wParam == MSGF_MENU)
-                s_watch->Idle(reinterpret_cast<HWND>(msg->lParam));
-        }
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+        if (code != HC_ACTION)
+            return;
+        if (msg->message == WM_INITMENUPOPUP)
+            Opened(msg->hwnd, reinterpret_cast<HMENU>(msg->wParam));
+        else if (msg->message == WM_ENTERIDLE && msg->wParam == MSGF_MENU)
+            Idle(reinterpret_cast<HWND>(msg->lParam));
     }
 
     void Opened(HWND owner, HMENU menu)
@@ -554,12 +488,10 @@ private:
         ::EndMenu();
     }
 
-    static MenuWatch* s_watch;
     const StandIn& m_lib;
-    HHOOK m_hook = nullptr;
     std::vector<Menu> m_menus;
+    qorui::ThreadHook m_hook;
 };
-MenuWatch* MenuWatch::s_watch = nullptr;
 
 LRESULT Notify(HWND dialog, int listId, UINT code, int item)
 {
@@ -583,14 +515,14 @@ bool StopWorker(CQorFileListDlg& dlg)
 TEST(RecordingBrowser, DetailsMenuOfAVideoAndAPhotoRowAsksTheListsCategory)
 {
     const char* kDetails = "30 1800 900 1572864 10485760 1080 720 1920 1280 -152";
-    qortest::TempCard card("disk 2\n" + Recording("Event", "EV_DETAIL", 'E', 62914560, 60, kDetails) +
-                           Recording("Event", "NO_FROM_EV", 'I', 1000, 10, kDetails) +
-                           Recording("Photo", "PH_1.jpg", 'J', 4000, 0, "0 1 0 1201 0 120 0 160 0 0"));
+    qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV_DETAIL", 'E', 62914560, 60, kDetails) +
+                           qorui::CardLine("Event", "NO_FROM_EV", 'I', 1000, 10, kDetails) +
+                           qorui::CardLine("Photo", "PH_1.jpg", 'J', 4000, 0, "0 1 0 1201 0 120 0 160 0 0"));
     StandIn lib("standard");
     CardOnDriveF drives(2);
     MenuWatch watch(lib);
     ASSERT_TRUE(watch.Hooked());
-    ModalDriver driver;
+    Driver driver;
     bool stopped = false;
     HWND dialog = nullptr;
     POINT cursor = {};
@@ -657,11 +589,11 @@ TEST(RecordingBrowser, DetailsMenuOfAVideoAndAPhotoRowAsksTheListsCategory)
 
 TEST(RecordingBrowser, ClickOutsideTheRowsAndDoubleClickChangeNothing)
 {
-    qortest::TempCard card("disk 2\n" + Recording("Event", "EV1", 'E', 100, 1));
+    qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1));
     StandIn lib("standard");
     CardOnDriveF drives(2);
     MenuWatch watch(lib);
-    ModalDriver driver;
+    Driver driver;
     bool stopped = false;
     Rows before, after;
     std::vector<int> checksBefore, checksAfter;
@@ -694,11 +626,11 @@ TEST(RecordingBrowser, ClickOutsideTheRowsAndDoubleClickChangeNothing)
 
 TEST(RecordingBrowser, CheckAllTogglesByItsByteAcrossAReload)
 {
-    qortest::TempCard card("disk 2\n" + Recording("Event", "EV1", 'E', 100, 1) + Recording("Event", "EV2", 'E', 100, 1) +
-                           Recording("Event", "EV3", 'E', 100, 1));
+    qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1) + qorui::CardLine("Event", "EV2", 'E', 100, 1) +
+                           qorui::CardLine("Event", "EV3", 'E', 100, 1));
     StandIn lib("standard");
     CardOnDriveF drives(2);
-    ModalDriver driver;
+    Driver driver;
     std::vector<std::vector<int>> seen;
     std::vector<int> bytes;
     BYTE photoByte = 9;
@@ -754,12 +686,12 @@ TEST(RecordingBrowser, CheckAllTogglesByItsByteAcrossAReload)
 // afterwards is refused, and it makes no further list call.
 TEST(RecordingBrowserLoads, CardTakenOutDuringALoad)
 {
-    qortest::TempCard card("disk 2\n" + Recording("Event", "EV1", 'E', 100, 1) + Recording("Normal", "NO1", 'I', 100, 1) +
-                           Recording("Park", "PK1", 'M', 100, 1) + Recording("Photo", "PH1", 'J', 100, 0));
+    qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1) + qorui::CardLine("Normal", "NO1", 'I', 100, 1) +
+                           qorui::CardLine("Park", "PK1", 'M', 100, 1) + qorui::CardLine("Photo", "PH1", 'J', 100, 0));
     StandIn lib("slow-list");
     ASSERT_TRUE(lib.Ready());
     CardOnDriveF drives(2);
-    ModalDriver driver;
+    Driver driver;
     bool clearedWhileBusy = false;
     bool stillClear = false;
     LONG listCallsAtClear = -1;
@@ -808,14 +740,14 @@ TEST(RecordingBrowserLoads, SecondLoadWhileRowsAreComingIn)
         for (int i = 0; i < kPerCategory; ++i)
         {
             const std::string name = std::string(1, categories[k][0]) + std::to_string(10000 + i);
-            description += Recording(categories[k], name, kinds[k], 1000, 1);
+            description += qorui::CardLine(categories[k], name, kinds[k], 1000, 1);
             expected[k].push_back(name);
         }
     }
     qortest::TempCard card(description);
     StandIn lib("standard");
     CardOnDriveF drives(2);
-    ModalDriver driver;
+    Driver driver;
     int rowsAtSecond = -1;
     std::vector<std::vector<std::string>> names(4);
     std::vector<std::string> summaries(4);
@@ -856,11 +788,11 @@ TEST(RecordingBrowserLoads, SecondLoadWhileRowsAreComingIn)
 // waits for it, so the loader is gone before the library is released.
 TEST(RecordingBrowserLoads, WindowClosedDuringALoad)
 {
-    qortest::TempCard card("disk 2\n" + Recording("Event", "EV1", 'E', 100, 1));
+    qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1));
     StandIn lib("slow-list");
     ASSERT_TRUE(lib.Ready());
     CardOnDriveF drives(2);
-    ModalDriver driver;
+    Driver driver;
     LONG busyAtClose = 0;
     DWORD closedAt = 0, destroyedAt = 0;
     QorTestCall lastAfter = {};

@@ -5,10 +5,11 @@
 #include "QorFileListDlg.h"
 
 #include "AVIProgress.h"
-#include "ExportTestKit.h"
+#include "Driver.h"
+#include "ExportKit.h"
+#include "WindowKit.h"
 #include "QorLibTest.h"
 #include "QorTestSupport.h"
-#include "ViewerClass.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@
 
 namespace {
 
-using exporttest::ScratchOutputFolder;
-using exporttest::UiDriver;
+using qorui::ScratchOutputFolder;
+using qorui::Driver;
 
 const char kCp949BackupMessage[] =
     "QOR\xC6\xC4\xC0\xCF\xB7\xCE \xBA\xAF\xC8\xAF\xC7\xD2 QOR\xBF\xB5\xBB\xF3\xC0\xBB "
@@ -45,29 +46,13 @@ const char kCard[] =
     "Photo P2.jpg J -\n"
     "Photo P3.jpg j -\n";
 
-const int kLists[4] = {IDC_LIST_EVENT, IDC_LIST_NORMAL, IDC_LIST_PARK, IDC_LIST_PHOTO};
+using qorui::kLists;
 const std::map<int, std::vector<std::string>> kRows = {
     {IDC_LIST_EVENT, {"EVA1", "EVB2", "EVC3"}},
     {IDC_LIST_NORMAL, {"NOA1", "NOB2"}},
     {IDC_LIST_PARK, {"PKA1", "PKB2"}},
     {IDC_LIST_PHOTO, {"P1.jpg", "P2.jpg", "P3.jpg"}},
 };
-
-std::string ItemText(HWND list, int row, int column)
-{
-    char text[256] = {};
-    ListView_GetItemText(list, row, column, text, sizeof text);
-    return text;
-}
-
-std::vector<std::string> Names(HWND list)
-{
-    std::vector<std::string> names;
-    const int n = ListView_GetItemCount(list);
-    for (int i = 0; i < n; ++i)
-        names.push_back(ItemText(list, i, 1));
-    return names;
-}
 
 std::vector<bool> Ticks(HWND list)
 {
@@ -192,24 +177,19 @@ class ExportCommandsInTheWindow : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
-        ASSERT_TRUE(::InitCommonControlsEx(&icc));
-        ASSERT_TRUE(RegisterViewerWindowClass(::GetModuleHandleA(nullptr)));
+        ASSERT_TRUE(qorui::PrepareWindows());
 
         qortest::TempCard card(kCard);
         ScratchOutputFolder folder(false);
-        const std::string variant = qortest::VariantFolder("standard");
-        ASSERT_TRUE(::SetDllDirectoryA(variant.c_str()));
-        exporttest::LibraryProbe probe(variant);
-        ASSERT_TRUE(probe.Ok());
-        probe.Reset();
-        exporttest::ShellRecorder shell;
+        qortest::StandIn probe("standard");
+        ASSERT_TRUE(probe.Ready());
+        qorui::ShellRecorder shell;
         CapturedStdout out;
 
         s_emptyPresses.clear();
         s_presses.clear();
         s_againPresses.clear();
-        UiDriver driver(240000);
+        Driver driver(240000);
         CWinApp app;  // as in the program: the dialogs without a parent belong to the main window
         CQorFileListDlg dlg;
         app.m_pMainWnd = &dlg;
@@ -225,7 +205,7 @@ protected:
             for (int k = 0; k < 4; ++k)
             {
                 lists[k] = ::GetDlgItem(main, kLists[k]);
-                loaded = loaded && Names(lists[k]) == kRows.at(kLists[k]);
+                loaded = loaded && qorui::ListNames(lists[k]) == kRows.at(kLists[k]);
             }
             return loaded;
         });
@@ -258,11 +238,11 @@ protected:
             });
             driver.Then([&, presses] {
                 Press& p = presses->back();
-                HWND h = exporttest::FindProgressDialog();
+                HWND h = qorui::FindProgressDialog();
                 if (h != nullptr && !p.progressShown)
                 {
                     p.progressShown = true;
-                    if (AVIProgress* progress = exporttest::ProgressObject(h))
+                    if (AVIProgress* progress = qorui::ProgressObject(h))
                     {
                         for (INT_PTR i = 0; i < progress->m_arrJobs.GetSize(); ++i)
                             p.jobs.push_back(progress->m_arrJobs.GetAt(i).GetString());
@@ -276,7 +256,7 @@ protected:
                 }
                 // Message boxes are answered before steps run: done once no
                 // dialog is left over the main window.
-                return h == nullptr && exporttest::ThreadDialogs().empty() &&
+                return h == nullptr && qorui::ThreadDialogs().empty() &&
                        (p.progressShown || driver.Boxes().size() > p.boxesBefore);
             });
             driver.Then([&, presses, list, before] {
@@ -338,7 +318,7 @@ protected:
     static std::vector<Press> s_emptyPresses;
     static std::vector<Press> s_presses;
     static std::vector<Press> s_againPresses;
-    static std::vector<exporttest::BoxSeen> s_boxes;
+    static std::vector<qorui::BoxSeen> s_boxes;
     static bool s_timedOut;
     static bool s_stepsDone;
     static bool s_folderAfterEmpty;
@@ -348,7 +328,7 @@ protected:
 std::vector<Press> ExportCommandsInTheWindow::s_emptyPresses;
 std::vector<Press> ExportCommandsInTheWindow::s_presses;
 std::vector<Press> ExportCommandsInTheWindow::s_againPresses;
-std::vector<exporttest::BoxSeen> ExportCommandsInTheWindow::s_boxes;
+std::vector<qorui::BoxSeen> ExportCommandsInTheWindow::s_boxes;
 bool ExportCommandsInTheWindow::s_timedOut = false;
 bool ExportCommandsInTheWindow::s_stepsDone = false;
 bool ExportCommandsInTheWindow::s_folderAfterEmpty = true;
@@ -375,7 +355,7 @@ TEST_F(ExportCommandsInTheWindow, NothingTickedInItsOwnListGivesItsErrorBox)
         const Press& p = s_emptyPresses[c];
         EXPECT_FALSE(p.progressShown);
         ASSERT_EQ(p.boxesAfter, p.boxesBefore + 1);
-        const exporttest::BoxSeen& box = s_boxes[p.boxesBefore];
+        const qorui::BoxSeen& box = s_boxes[p.boxesBefore];
         EXPECT_EQ(box.text, cases[c].emptyMessage);
         EXPECT_EQ(box.title, "Error");
         EXPECT_EQ(box.buttons, std::vector<int>{IDOK});

@@ -6,9 +6,10 @@
 #include "QorFileListDlg.h"
 
 #include "AVIProgress.h"
-#include "ExportTestKit.h"
+#include "Driver.h"
+#include "ExportKit.h"
+#include "WindowKit.h"
 #include "QorTestSupport.h"
-#include "ViewerClass.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +23,11 @@
 
 namespace {
 
-using exporttest::ScratchOutputFolder;
-using exporttest::UiDriver;
+using qorui::ScratchOutputFolder;
+using qorui::Driver;
 
 const std::vector<std::string> kEvents = {"EV0501_0915", "EV0501_1102", "ev0502_0744"};
 const std::vector<std::string> kPhotos = {"PH0501_0920.jpg", "PH0501_0931.jpg", "ph0502_0805.jpg"};
-
-std::vector<std::string> Names(HWND list)
-{
-    std::vector<std::string> names;
-    const int n = ListView_GetItemCount(list);
-    for (int i = 0; i < n; ++i)
-    {
-        char text[64] = {};
-        ListView_GetItemText(list, i, 1, text, sizeof text);
-        names.push_back(text);
-    }
-    return names;
-}
 
 // Clicks a row's check box as the mouse would.
 bool ClickCheckBox(HWND list, int row)
@@ -113,20 +101,18 @@ struct Export
 
 TEST(ExportEndToEnd, SampleCardToAviFilesAndPictures)
 {
-    INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
-    ASSERT_TRUE(::InitCommonControlsEx(&icc));
-    ASSERT_TRUE(RegisterViewerWindowClass(::GetModuleHandleA(nullptr)));
+    ASSERT_TRUE(qorui::PrepareWindows());
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
 
     qortest::ScopedEnv card("QOR_CARD_DIR", qortest::WinPath(QOR_SAMPLE_CARD_DIR).c_str());
     ScratchOutputFolder folder(false);
     ASSERT_TRUE(::SetDllDirectoryA(qortest::VariantFolder("standard").c_str()));
-    exporttest::ShellRecorder shell;
+    qorui::ShellRecorder shell;
 
     CWinApp app;  // as in the program: the dialogs without a parent belong to the main window
     CQorFileListDlg dlg;
     app.m_pMainWnd = &dlg;
-    UiDriver driver(1500000);
+    Driver driver(1500000);
     driver.AnswerYesNo(IDYES);
     HWND main = nullptr;
     HWND events = nullptr;
@@ -141,7 +127,7 @@ TEST(ExportEndToEnd, SampleCardToAviFilesAndPictures)
             return false;
         events = ::GetDlgItem(main, IDC_LIST_EVENT);
         photos = ::GetDlgItem(main, IDC_LIST_PHOTO);
-        return Names(events) == kEvents && Names(photos) == kPhotos;
+        return qorui::ListNames(events) == kEvents && qorui::ListNames(photos) == kPhotos;
     });
     auto exportFrom = [&](HWND* list, int button, Export* ex) {
         driver.Then([&, list, button, ex] {
@@ -154,17 +140,17 @@ TEST(ExportEndToEnd, SampleCardToAviFilesAndPictures)
             return true;
         });
         driver.Then([&, ex] {
-            HWND h = exporttest::FindProgressDialog();
+            HWND h = qorui::FindProgressDialog();
             if (h != nullptr && !ex->progressSeen)
             {
                 ex->progressSeen = true;
-                if (AVIProgress* progress = exporttest::ProgressObject(h))
+                if (AVIProgress* progress = qorui::ProgressObject(h))
                 {
                     for (INT_PTR i = 0; i < progress->m_arrJobs.GetSize(); ++i)
                         ex->jobs.push_back(progress->m_arrJobs.GetAt(i).GetString());
                 }
             }
-            return ex->progressSeen && h == nullptr && exporttest::ThreadDialogs().empty();
+            return ex->progressSeen && h == nullptr && qorui::ThreadDialogs().empty();
         });
     };
     exportFrom(&events, IDC_BTN_EVENT_AVI, &aviExport);
@@ -186,7 +172,7 @@ TEST(ExportEndToEnd, SampleCardToAviFilesAndPictures)
     EXPECT_EQ(aviExport.jobs, kEvents);
     EXPECT_EQ(jpgExport.jobs, kPhotos);
     ASSERT_EQ(driver.Boxes().size(), 2u);
-    for (const exporttest::BoxSeen& box : driver.Boxes())
+    for (const qorui::BoxSeen& box : driver.Boxes())
     {
         EXPECT_EQ(box.title, "Saved");
         EXPECT_EQ(box.text, "Save the conversion is complete.\nThe folder is C:\\DizodOda\\. Do you want to open the folder?");

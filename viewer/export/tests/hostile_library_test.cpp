@@ -10,10 +10,12 @@
 
 #include "AVIProgress.h"
 #include "BlockedCallLog.h"
-#include "ExportTestKit.h"
+#include "Driver.h"
+#include "ExportKit.h"
+#include "MainWindowRun.h"
+#include "WindowKit.h"
 #include "QorLibTest.h"
 #include "QorTestSupport.h"
-#include "ViewerClass.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -32,27 +34,18 @@
 
 namespace {
 
-using exporttest::ScratchOutputFolder;
-using exporttest::UiDriver;
+using qorui::ScratchOutputFolder;
+using qorui::Driver;
 
-const int kLists[4] = {IDC_LIST_EVENT, IDC_LIST_NORMAL, IDC_LIST_PARK, IDC_LIST_PHOTO};
-const int kSummaries[4] = {IDC_TXT_EVENT_SUM, IDC_TXT_NORMAL_SUM, IDC_TXT_PARK_SUM, IDC_TXT_PHOTO_SUM};
-const char kPhotoInitial[] = "file: 0000, size: 0.00G";
+using qorui::CellText;
+using qorui::kLists;
+using qorui::kPhotoInitial;
+using qorui::kSummaries;
 
 using Names = std::vector<std::string>;
 using AllNames = std::vector<Names>;  // per list, Event to Photo
 
-class HostileEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
-        ASSERT_TRUE(::InitCommonControlsEx(&icc));
-        ASSERT_TRUE(RegisterViewerWindowClass(::GetModuleHandleA(nullptr)));
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new HostileEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new qorui::WindowEnvironment);
 
 std::string Hex(const std::string& bytes)
 {
@@ -81,33 +74,14 @@ std::string Entry(const char* category, const std::string& name, char kind, unsi
            std::to_string(seconds) + "\n";
 }
 
-std::string CellText(HWND list, int row, int column)
-{
-    char text[256] = {};
-    ListView_GetItemText(list, row, column, text, sizeof text);
-    return text;
-}
-
 // The stand-in's hostile variant, found by the window through the system's
 // search, with its call records.
-class HostileLibrary
+class HostileLibrary : public qortest::StandIn
 {
 public:
-    HostileLibrary() : m_folder(qortest::VariantFolder("hostile"))
-    {
-        ::SetDllDirectoryA(m_folder.c_str());
-        m_probe.reset(new exporttest::LibraryProbe(m_folder));
-        if (m_probe->Ok())
-            m_probe->Reset();
-    }
+    HostileLibrary() : StandIn("hostile") {}
     ~HostileLibrary() { ::SetDllDirectoryA(nullptr); }
-    bool Ok() const { return m_probe->Ok(); }
-    LONG Calls(const char* entry) const { return m_probe->Calls(entry); }
-    LONG Busy() const { return m_probe->Busy(); }
-
-private:
-    std::string m_folder;
-    std::unique_ptr<exporttest::LibraryProbe> m_probe;
+    bool Ok() const { return Ready(); }
 };
 
 // Sends WM_NULL to a window from a thread of its own and notes whether the
@@ -135,133 +109,6 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_answered{false};
-};
-
-// One main window run modally against the hostile library, driven by steps
-// on the UI thread; the last step closes it.
-class HostileWindow
-{
-public:
-    explicit HostileWindow(DWORD timeoutMs = 240000) : m_driver(timeoutMs) {}
-
-    UiDriver& Driver() { return m_driver; }
-    CQorFileListDlg& Dlg() { return m_dlg; }
-    HWND Main() const { return m_dlg.m_hWnd; }
-    HWND List(int k) const { return ::GetDlgItem(Main(), kLists[k]); }
-
-    Names ListNames(int k) const
-    {
-        Names names;
-        const int n = ListView_GetItemCount(List(k));
-        for (int i = 0; i < n; ++i)
-            names.push_back(CellText(List(k), i, 1));
-        return names;
-    }
-    AllNames AllListNames() const
-    {
-        AllNames all;
-        for (int k = 0; k < 4; ++k)
-            all.push_back(ListNames(k));
-        return all;
-    }
-    std::vector<std::string> Summaries() const
-    {
-        std::vector<std::string> texts;
-        for (int k = 0; k < 4; ++k)
-            texts.push_back(exporttest::WindowText(::GetDlgItem(Main(), kSummaries[k])));
-        return texts;
-    }
-    void TickAll(int k) const
-    {
-        const int n = ListView_GetItemCount(List(k));
-        for (int i = 0; i < n; ++i)
-            ListView_SetCheckState(List(k), i, TRUE);
-    }
-    bool LoadsEnded()
-    {
-        m_dlg.m_loadThreads.Prune();
-        return m_dlg.m_loadThreads.Count() == 0;
-    }
-
-    // Waits for the window and its first complete load.
-    HostileWindow& FirstLoad()
-    {
-        m_driver.Then([this] {
-            if (Main() == nullptr || !::IsWindowVisible(Main()) || !LoadsEnded())
-                return false;
-            const std::string photo = Summaries()[3];
-            return !photo.empty() && photo != kPhotoInitial;
-        });
-        return *this;
-    }
-    // Rewrites the card and reloads; waits until that load has ended.
-    HostileWindow& ReloadWith(qortest::TempCard& card, const std::string& description)
-    {
-        m_driver.Then([this, &card, description] {
-            card.Describe(description);
-            ::SendMessageA(Main(), WM_COMMAND, MAKEWPARAM(IDC_BTN_RELOAD, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(Main(), IDC_BTN_RELOAD)));
-            return true;
-        });
-        m_driver.Then([this] { return LoadsEnded(); });
-        return *this;
-    }
-    // Presses an export button; waits until its progress dialog and the
-    // completion prompt (answered No) are gone.
-    HostileWindow& Export(int button)
-    {
-        auto shown = std::make_shared<bool>(false);
-        m_driver.Then([this, button] {
-            ::PostMessageA(Main(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(Main(), button)));
-            return true;
-        });
-        m_driver.Then([shown] {
-            if (exporttest::FindProgressDialog() != nullptr)
-                *shown = true;
-            return *shown && exporttest::ThreadDialogs().empty();
-        });
-        return *this;
-    }
-    HostileWindow& Then(UiDriver::Step step)
-    {
-        m_driver.Then(std::move(step));
-        return *this;
-    }
-    HostileWindow& Pause(DWORD ms)
-    {
-        auto start = std::make_shared<DWORD>(0);
-        m_driver.Then([start, ms] {
-            if (*start == 0)
-                *start = ::GetTickCount() | 1;
-            return ::GetTickCount() - *start >= ms;
-        });
-        return *this;
-    }
-
-    void Run()
-    {
-        m_driver.Then([this] {
-            ::PostMessageA(Main(), WM_COMMAND, IDCANCEL, 0);
-            return true;
-        });
-        CWinApp app;  // as in the program: the progress dialog belongs to the main window
-        app.m_pMainWnd = &m_dlg;
-        m_driver.Run([this] { m_dlg.DoModal(); });
-        app.m_pMainWnd = nullptr;
-    }
-    bool TimedOut() const { return m_driver.TimedOut(); }
-    std::vector<std::string> BoxTitles() const
-    {
-        std::vector<std::string> titles;
-        for (const exporttest::BoxSeen& box : m_driver.Boxes())
-            titles.push_back(box.title);
-        return titles;
-    }
-
-private:
-    UiDriver m_driver;
-    CQorFileListDlg m_dlg;
 };
 
 const char kBaseCard[] =
@@ -311,7 +158,7 @@ TEST(HostileLibraryCounts, CountsThatCannotBeHadLeaveListsEmptyAndSummariesKept)
     qortest::TempCard card(kBaseCard);
     HostileLibrary lib;
     ASSERT_TRUE(lib.Ok());
-    HostileWindow w;
+    qorui::MainWindowRun w(240000);
     std::vector<CountOutcome> outcomes(std::size(kCountCases));
     std::vector<std::string> firstSummaries;
     AllNames namesAfterAll;
@@ -402,7 +249,7 @@ TEST(HostileLibraryLists, ListCallsClaimingMoreThanTheirCapacityShowOnlyTheirCap
     qortest::TempCard card(kBaseCard);
     HostileLibrary lib;
     ASSERT_TRUE(lib.Ok());
-    HostileWindow w;
+    qorui::MainWindowRun w(240000);
     std::vector<AllNames> seen(cases.size());
     std::vector<std::vector<std::string>> summaries(cases.size());
     w.FirstLoad();
@@ -445,7 +292,7 @@ TEST(HostileLibraryNames, NamesWithoutTerminatorEndAtTheirEntry)
     ScratchOutputFolder folder(true);
     HostileLibrary lib;
     ASSERT_TRUE(lib.Ok());
-    HostileWindow w;
+    qorui::MainWindowRun w(240000);
     AllNames names;
     std::vector<std::string> eventCells;
     std::vector<std::string> files;
@@ -498,7 +345,7 @@ TEST(HostileLibraryPictures, LengthsBeyondTheBufferWriteNothing)
     ScratchOutputFolder folder(true);
     HostileLibrary lib;
     ASSERT_TRUE(lib.Ok());
-    HostileWindow w;
+    qorui::MainWindowRun w(240000);
     std::vector<std::string> a(std::size(cases)), b(std::size(cases));
     std::vector<bool> bExists(std::size(cases));
     w.FirstLoad().Then([&] {
@@ -598,7 +445,7 @@ TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExpor
     ASSERT_TRUE(lib.Ok());
     const std::vector<std::string> rootBefore = DriveRoot();
     const std::vector<std::string> windowsBefore = FolderEntries("C:\\Windows\\");
-    HostileWindow w;
+    qorui::MainWindowRun w(240000);
     AllNames names;
     std::vector<std::string> files;
     w.FirstLoad().Then([&] {
@@ -637,7 +484,7 @@ TEST(HostileLibraryBlocking, BlockingListCallLeavesTheWindowAnswering)
     qortest::TempCard card(kBaseCard);
     HostileLibrary lib;
     ASSERT_TRUE(lib.Ok());
-    HostileWindow w;
+    qorui::MainWindowRun w(240000);
     AnswerProbe probe;
     std::vector<std::string> summariesBefore, summariesWhileBlocked;
     LONG listCallsAtStart = -1, listCallsAtAnswer = -1;
@@ -690,7 +537,7 @@ TEST(HostileLibraryBlocking, BlockingDeviceCheckKeepsWhatIsShown)
     qortest::TempCard card(kBaseCard);
     HostileLibrary lib;
     ASSERT_TRUE(lib.Ok());
-    HostileWindow w;
+    qorui::MainWindowRun w(240000);
     AnswerProbe probe;
     AllNames namesBefore;
     std::vector<std::string> summariesBefore;
@@ -701,7 +548,7 @@ TEST(HostileLibraryBlocking, BlockingDeviceCheckKeepsWhatIsShown)
     w.FirstLoad().Then([&] {
         namesBefore = w.AllListNames();
         summariesBefore = w.Summaries();
-        titleBefore = exporttest::WindowText(w.Main());
+        titleBefore = qorui::WindowText(w.Main());
         checksDuring = lib.Calls("QOR_Check_Qor_Device");
         card.Describe(std::string(kBaseCard) + "hostile block check 3000\n");
         return true;
@@ -716,7 +563,7 @@ TEST(HostileLibraryBlocking, BlockingDeviceCheckKeepsWhatIsShown)
     });
     w.Then([&] {
         keptThroughout = keptThroughout && w.AllListNames() == namesBefore && w.Summaries() == summariesBefore &&
-                         exporttest::WindowText(w.Main()) == titleBefore;
+                         qorui::WindowText(w.Main()) == titleBefore;
         // Through one blocked check and into the next.
         return probe.Done() && ::GetTickCount() - *blockedSince >= 4500;
     });
@@ -743,7 +590,7 @@ TEST(HostileLibraryBlocking, BlockingMakeCallLeavesBothWindowsAnswering)
     ScratchOutputFolder folder(true);
     HostileLibrary lib;
     ASSERT_TRUE(lib.Ok());
-    HostileWindow w;
+    qorui::MainWindowRun w(240000);
     AnswerProbe progressProbe, mainProbe;
     LONG makeCallsAtAnswer = -1;
     bool progressOpenAtAnswer = false;
@@ -755,7 +602,7 @@ TEST(HostileLibraryBlocking, BlockingMakeCallLeavesBothWindowsAnswering)
         return true;
     });
     w.Then([&] {
-        HWND progress = exporttest::FindProgressDialog();
+        HWND progress = qorui::FindProgressDialog();
         if (progress == nullptr || lib.Calls("QOR_Make_Avi_File") == 0 || lib.Busy() == 0)
             return false;
         progressProbe.Start(progress, 1000);
@@ -766,10 +613,10 @@ TEST(HostileLibraryBlocking, BlockingMakeCallLeavesBothWindowsAnswering)
         if (!progressProbe.Done() || !mainProbe.Done())
             return false;
         makeCallsAtAnswer = lib.Calls("QOR_Make_Avi_File");
-        progressOpenAtAnswer = exporttest::FindProgressDialog() != nullptr;
+        progressOpenAtAnswer = qorui::FindProgressDialog() != nullptr;
         return true;
     });
-    w.Then([&] { return exporttest::ThreadDialogs().empty() && !w.BoxTitles().empty(); }).Then([&] {
+    w.Then([&] { return qorui::ThreadDialogs().empty() && !w.BoxTitles().empty(); }).Then([&] {
         files = ScratchOutputFolder::Files();
         return true;
     });

@@ -3,7 +3,9 @@
 // prompt and the keys while the worker runs.
 #include "AVIProgress.h"
 
-#include "ExportTestKit.h"
+#include "Driver.h"
+#include "ExportKit.h"
+#include "WindowKit.h"
 #include "QorTestSupport.h"
 #include "card.h"
 
@@ -15,9 +17,9 @@
 
 namespace {
 
-using exporttest::BarRecorder;
-using exporttest::ScratchOutputFolder;
-using exporttest::UiDriver;
+using qorui::BarRecorder;
+using qorui::ScratchOutputFolder;
+using qorui::Driver;
 
 const char kPrompt[] = "Save the conversion is complete.\nThe folder is C:\\DizodOda\\. Do you want to open the folder?";
 const char kCard[] =
@@ -50,25 +52,25 @@ struct DialogRun
     std::string label;
     bool hasCaption = true;
     int buttons = -1;
-    std::vector<exporttest::BoxSeen> boxes;
+    std::vector<qorui::BoxSeen> boxes;
     std::vector<BarRecorder::Change> bars;
     bool timedOut = false;
 };
 
-DialogRun RunDialog(AVIProgress& dlg, int answer = IDNO, std::vector<UiDriver::Step> extra = {})
+DialogRun RunDialog(AVIProgress& dlg, int answer = IDNO, std::vector<Driver::PlainStep> extra = {})
 {
     DialogRun run;
-    UiDriver driver;
+    Driver driver;
     driver.AnswerYesNo(answer);
     driver.Then([&] {
-        run.dialog = exporttest::FindProgressDialog();
+        run.dialog = qorui::FindProgressDialog();
         if (run.dialog == nullptr)
             return false;
-        run.label = exporttest::WindowText(::GetDlgItem(run.dialog, IDC_TXT_REQUEST));
+        run.label = qorui::WindowText(::GetDlgItem(run.dialog, IDC_TXT_REQUEST));
         run.hasCaption = (::GetWindowLongA(run.dialog, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
         run.buttons = 0;
         for (HWND c = ::GetWindow(run.dialog, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
-            run.buttons += exporttest::ClassName(c) == "Button" ? 1 : 0;
+            run.buttons += qorui::ClassName(c) == "Button" ? 1 : 0;
         return true;
     });
     for (auto& step : extra)
@@ -86,7 +88,7 @@ void ExpectOnePrompt(const DialogRun& run)
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.result, IDOK);
     ASSERT_EQ(run.boxes.size(), 1u);
-    const exporttest::BoxSeen& box = run.boxes.front();
+    const qorui::BoxSeen& box = run.boxes.front();
     EXPECT_EQ(box.title, "Saved");
     EXPECT_EQ(box.text, kPrompt);
     EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
@@ -105,16 +107,7 @@ std::unique_ptr<AVIProgress> Progress(CQorLib* lib, BYTE backup, int mode, const
     return dlg;
 }
 
-class ExportEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
-        ASSERT_TRUE(::InitCommonControlsEx(&icc));
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ExportEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new qorui::WindowEnvironment);
 
 // A card with three event recordings and two photos, the library variant
 // bound, and an empty output folder.
@@ -122,7 +115,7 @@ class ProgressDialog : public ::testing::Test
 {
 protected:
     explicit ProgressDialog(const char* variant = "standard", bool folderPresent = true)
-        : m_folder(folderPresent), m_variant(qortest::VariantFolder(variant)), m_probe(m_variant)
+        : m_folder(folderPresent), m_variant(qortest::VariantFolder(variant)), m_probe(variant)
     {
     }
 
@@ -131,16 +124,16 @@ protected:
         ASSERT_TRUE(m_card.Describe(kCard));
         ASSERT_TRUE(qortest::WriteFile(m_card.File("P1.jpg"), kPayload));
         ASSERT_EQ(m_lib.Load(m_variant.c_str()), 1);
-        ASSERT_TRUE(m_probe.Ok());
+        ASSERT_TRUE(m_probe.Ready());
         m_probe.Reset();
     }
 
     qortest::TempCard m_card;
     ScratchOutputFolder m_folder;
     std::string m_variant;
-    exporttest::LibraryProbe m_probe;
+    qortest::StandIn m_probe;
     CQorLib m_lib;
-    exporttest::ShellRecorder m_shell;
+    qorui::ShellRecorder m_shell;
 };
 
 TEST_F(ProgressDialog, OneJobMovesTheBarsAndEndsWithThePrompt)
@@ -156,9 +149,9 @@ TEST_F(ProgressDialog, OneJobMovesTheBarsAndEndsWithThePrompt)
         BarRecorder::Pos(IDC_PROGRESS_TOTAL, 0),      BarRecorder::Pos(IDC_PROGRESS_STEP, 1),
         BarRecorder::Pos(IDC_PROGRESS_TOTAL, 1),      BarRecorder::Pos(IDC_PROGRESS_STEP, 3),
     };
-    EXPECT_EQ(run.bars, expected) << exporttest::Describe(run.bars);
+    EXPECT_EQ(run.bars, expected) << qorui::Describe(run.bars);
     EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 1);
-    EXPECT_EQ(m_probe.LastName(), "EVA1");
+    EXPECT_EQ(m_probe.LastText(), "EVA1");
     EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
     EXPECT_TRUE(m_shell.Calls().empty()) << "No opens nothing";
     EXPECT_EQ(dlg->m_bDone.load(), 0) << "the timer clears the flag";
@@ -176,9 +169,9 @@ TEST_F(ProgressDialog, ThreeJobsStepTheLowerBarOneTwoZero)
         BarRecorder::Pos(IDC_PROGRESS_TOTAL, 2),      BarRecorder::Pos(IDC_PROGRESS_STEP, 0),
         BarRecorder::Pos(IDC_PROGRESS_TOTAL, 3),      BarRecorder::Pos(IDC_PROGRESS_STEP, 3),
     };
-    EXPECT_EQ(run.bars, expected) << exporttest::Describe(run.bars);
+    EXPECT_EQ(run.bars, expected) << qorui::Describe(run.bars);
     EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 3);
-    EXPECT_EQ(m_probe.LastName(), "EVB2") << "jobs run in the order of the list";
+    EXPECT_EQ(m_probe.LastText(), "EVB2") << "jobs run in the order of the list";
     EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVB2.avi", "EVC3.avi"}));
 }
 
@@ -187,7 +180,7 @@ TEST_F(ProgressDialog, EmptyJobListSetsNoRangesAndStillPrompts)
     auto dlg = Progress(&m_lib, 0, 1, {});
     const DialogRun run = RunDialog(*dlg);
     ExpectOnePrompt(run);
-    EXPECT_TRUE(run.bars.empty()) << exporttest::Describe(run.bars);
+    EXPECT_TRUE(run.bars.empty()) << qorui::Describe(run.bars);
     EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
     EXPECT_TRUE(ScratchOutputFolder::Files().empty());
 }
@@ -198,7 +191,7 @@ TEST_F(ProgressDialog, YesOpensTheFolderInTheExplorer)
     const DialogRun run = RunDialog(*dlg, IDYES);
     ExpectOnePrompt(run);
     ASSERT_EQ(m_shell.Calls().size(), 1u);
-    const exporttest::ShellCall& call = m_shell.Calls().front();
+    const qorui::ShellCall& call = m_shell.Calls().front();
     EXPECT_EQ(call.verb, "explore");
     EXPECT_EQ(call.file, "C:\\DizodOda\\");
     EXPECT_FALSE(call.params);
@@ -276,7 +269,7 @@ TEST_P(UnsafeNames, AreSkippedAndTheRestGoesOn)
     const DialogRun run = RunDialog(*dlg);
     ExpectOnePrompt(run);
     EXPECT_EQ(m_probe.Calls(c.entry), 1) << "only the one safe name reaches the library";
-    EXPECT_EQ(m_probe.LastName(), "P1.jpg");
+    EXPECT_EQ(m_probe.LastText(), "P1.jpg");
     EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{c.written});
     for (const char* outside : {"C:\\escape1.jpg", "C:\\escape2.jpg", "C:\\escape3.jpg", "C:\\escape4.jpg",
                                 "C:\\escape1.jpg.avi", "C:\\escape1.jpg.qor"})
@@ -364,19 +357,12 @@ TEST_F(SlowLibrary, KeysDoNotEndTheDialogBeforeTheWorkerIsDone)
     bool aliveAfterKeys = false;
     LONG busyAfterKeys = 0;
     DWORD sentAt = 0;
-    std::vector<UiDriver::Step> steps = {
+    std::vector<Driver::PlainStep> steps = {
         [&] {
-            HWND h = exporttest::FindProgressDialog();
+            HWND h = qorui::FindProgressDialog();
             if (h == nullptr || m_probe.Busy() == 0)
                 return false;
-            ::PostMessageA(h, WM_KEYDOWN, VK_ESCAPE, 0);
-            ::PostMessageA(h, WM_KEYUP, VK_ESCAPE, 0xC0000000);
-            ::PostMessageA(h, WM_KEYDOWN, VK_RETURN, 0);
-            ::PostMessageA(h, WM_KEYUP, VK_RETURN, 0xC0000000);
-            ::PostMessageA(h, WM_COMMAND, IDOK, 0);
-            ::PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
-            ::PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-            ::PostMessageA(h, WM_CLOSE, 0, 0);
+            qorui::PostClosingKeys(h);
             keysSent = true;
             sentAt = ::GetTickCount();
             return true;
@@ -384,7 +370,7 @@ TEST_F(SlowLibrary, KeysDoNotEndTheDialogBeforeTheWorkerIsDone)
         [&] {
             if (::GetTickCount() - sentAt < 500)
                 return false;
-            aliveAfterKeys = exporttest::FindProgressDialog() != nullptr;
+            aliveAfterKeys = qorui::FindProgressDialog() != nullptr;
             busyAfterKeys = m_probe.Busy();
             return true;
         },

@@ -99,6 +99,10 @@ class StandIn {
   LONG Busy() const { return m_busy(); }
   QorTestCall Last() const;
   std::string LastEntry() const { return Last().szEntry; }
+  // The most recent call's text argument (a recording's name), if any.
+  std::string LastText() const { return Last().szText; }
+  // Forgets the calls recorded so far.
+  void Reset() const { m_reset(); }
 
  private:
   std::string m_folder;

@@ -1,76 +1,30 @@
-// Test helpers for the export: a driver that runs steps and answers message
-// boxes from inside modal loops, a recorder of the progress bars' messages,
-// a scratch output folder and the stand-in library's test exports.
+// Test kit of the export's window tests: the progress dialog found on the
+// thread, a recorder of the progress bars' messages, a scratch output folder
+// and a recorder of the calls that open the folder.
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
 
-#include "QorTestSupport.h"
-
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "QorTestSupport.h"
+#include "WindowKit.h"
 
 class AVIProgress;
 
-namespace exporttest {
+namespace qorui {
 
 extern const char kFolder[];  // "C:\DizodOda\"
 
-std::string WindowText(HWND hWnd);
-std::string ClassName(HWND hWnd);
-// Visible dialogs (including message boxes) of this thread.
-std::vector<HWND> ThreadDialogs();
 // The progress dialog of this thread and its object, or null.
 HWND FindProgressDialog();
 AVIProgress* ProgressObject(HWND hDialog);
-
-struct BoxSeen
-{
-    std::string title;
-    std::string text;
-    HWND owner = nullptr;
-    std::vector<int> buttons;  // ids of the visible buttons
-    bool hasIcon = false;
-    DWORD shownAt = 0;         // tick count when first seen
-};
-
-// Runs a body that enters modal loops (DoModal) and, on a thread timer that
-// ticks every 50 ms inside those loops, answers message boxes and runs the
-// steps one after the other. A step returns true when done, false to run
-// again next tick; steps run only while no message box is open. On timeout
-// every dialog of the thread is ended.
-class UiDriver
-{
-public:
-    using Step = std::function<bool()>;
-
-    explicit UiDriver(DWORD timeoutMs = 120000) : m_timeoutMs(timeoutMs) {}
-    UiDriver& Then(Step step);
-    // The answer to boxes with Yes and No buttons (boxes with OK get OK).
-    UiDriver& AnswerYesNo(int id);
-    void Run(const std::function<void()>& body);
-
-    const std::vector<BoxSeen>& Boxes() const { return m_boxes; }
-    bool TimedOut() const { return m_timedOut; }
-    bool StepsDone() const { return m_next == m_steps.size(); }
-
-private:
-    static void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD);
-    void Tick();
-    bool AnswerBoxes();
-
-    DWORD m_timeoutMs;
-    DWORD m_start = 0;
-    int m_yesNo = IDNO;
-    std::vector<Step> m_steps;
-    std::size_t m_next = 0;
-    bool m_inStep = false;
-    bool m_timedOut = false;
-    std::vector<BoxSeen> m_boxes;
-    std::vector<HWND> m_answered;
-};
+// Posts every way of ending a dialog to it: Esc and Enter pressed, the OK
+// and Cancel commands, the close command and WM_CLOSE.
+void PostClosingKeys(HWND hDialog);
 
 // Records the range and position messages that the progress bars receive,
 // from their creation on: a window hook of this thread subclasses every
@@ -98,10 +52,10 @@ public:
     static Change Pos(int id, int pos) { return Change{id, PBM_SETPOS, pos, 0}; }
 
 private:
-    static LRESULT CALLBACK OnCbt(int nCode, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK BarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void Created(HWND hWnd);
 
-    HHOOK m_hook = nullptr;
+    ThreadHook m_hook;
     std::vector<Change> m_changes;
     std::vector<std::pair<HWND, WNDPROC>> m_bars;
 };
@@ -134,30 +88,6 @@ private:
     std::string m_saved;
 };
 
-// The stand-in library's test exports, reached through the module that a
-// CQorLib of the test loaded from the variant's folder.
-class LibraryProbe
-{
-public:
-    explicit LibraryProbe(const std::string& folder);
-    ~LibraryProbe();
-    LibraryProbe(const LibraryProbe&) = delete;
-    LibraryProbe& operator=(const LibraryProbe&) = delete;
-
-    bool Ok() const;
-    LONG Calls(const char* entry) const;
-    std::string LastName() const;
-    LONG Busy() const;
-    void Reset() const;
-
-private:
-    HMODULE m_module;
-    FARPROC m_count = nullptr;
-    FARPROC m_last = nullptr;
-    FARPROC m_busy = nullptr;
-    FARPROC m_reset = nullptr;
-};
-
 // Records the calls that the progress dialog makes to open the folder.
 struct ShellCall
 {
@@ -176,4 +106,4 @@ public:
     const std::vector<ShellCall>& Calls() const;
 };
 
-}  // namespace exporttest
+}  // namespace qorui
