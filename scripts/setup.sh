@@ -13,7 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14
   googletest libbenchmark-dev libyuv-dev libpng-dev libfreetype-dev fonts-wqy-zenhei fonts-dejavu-core
   g++-arm-linux-gnueabihf qemu-user binutils-arm-linux-gnueabihf
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools

@@ -4,6 +4,7 @@
 #   scripts/test.sh host arm     only those named
 # "fuzz" is the short fuzzing run: every libFuzzer target for FUZZ_SECONDS
 # (default 12) seconds through scripts/fuzz.sh.
+# "format" checks the sources against .clang-format (scripts/check-format.sh).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -40,11 +41,15 @@ stop_keepalive() {
 }
 
 presets=("$@")
-((${#presets[@]})) || presets=(host host-asan arm fuzz win64 win32)
+((${#presets[@]})) || presets=(format host host-asan arm fuzz win64 win32)
 jobs=$(nproc)
 failed=()
 for p in "${presets[@]}"; do
   echo "=== $p ==="
+  if [[ $p == format ]]; then
+    scripts/check-format.sh || failed+=("$p")
+    continue
+  fi
   if [[ $p == fuzz ]]; then
     scripts/fuzz.sh "${FUZZ_SECONDS:-12}" || failed+=("$p")
     continue
