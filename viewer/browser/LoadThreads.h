@@ -10,31 +10,30 @@
 #include <memory>
 #include <vector>
 
-class CLoadThreads
-{
-public:
-    CLoadThreads() = default;
-    ~CLoadThreads() { WaitAll(); }
-    CLoadThreads(const CLoadThreads&) = delete;
-    CLoadThreads& operator=(const CLoadThreads&) = delete;
+class CLoadThreads {
+ public:
+  CLoadThreads() = default;
+  ~CLoadThreads() { WaitAll(); }
+  CLoadThreads(const CLoadThreads&) = delete;
+  CLoadThreads& operator=(const CLoadThreads&) = delete;
 
-    // Keeps a started thread whose object does not delete itself.
-    void Add(std::unique_ptr<CWinThread> pThread);
-    // Releases the objects of the threads that have ended.
-    void Prune();
-    // Waits until every thread has ended, at most kWaitMs in all; past that
-    // a loader is still inside a library call, and OnCallStillRunning ends
-    // the process (under a test's handler the wait goes on). Meanwhile the
-    // messages that other threads send to this one are delivered, so a
-    // loader blocked in a synchronous message still gets its answer; posted
-    // messages stay queued.
-    void WaitAll();
+  // Keeps a started thread whose object does not delete itself.
+  void Add(std::unique_ptr<CWinThread> pThread);
+  // Releases the objects of the threads that have ended.
+  void Prune();
+  // Waits until every thread has ended, at most kWaitMs in all; past that
+  // a loader is still inside a library call, and OnCallStillRunning ends
+  // the process (under a test's handler the wait goes on). Meanwhile the
+  // messages that other threads send to this one are delivered, so a
+  // loader blocked in a synchronous message still gets its answer; posted
+  // messages stay queued.
+  void WaitAll();
 
-    // The card watch's bound: a list call that takes longer is treated as
-    // blocked as well, and a closed window should be gone within seconds.
-    static const DWORD kWaitMs = 2000;
-    std::size_t Count() const { return m_threads.size(); }
+  // The card watch's bound: a list call that takes longer is treated as
+  // blocked as well, and a closed window should be gone within seconds.
+  static const DWORD kWaitMs = 2000;
+  std::size_t Count() const { return m_threads.size(); }
 
-private:
-    std::vector<std::unique_ptr<CWinThread>> m_threads;
+ private:
+  std::vector<std::unique_ptr<CWinThread>> m_threads;
 };
