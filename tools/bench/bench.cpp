@@ -53,10 +53,10 @@ void BM_libyuv_BlendPlane(benchmark::State& state) {
   uint8_t* y = frame.y.data() + size_t(stride) * run.y + run.x;
   uint8_t* uv = frame.uv.data() + size_t(stride) * (run.y / 2) + run.x;
   for (auto _ : state) {
-    libyuv::BlendPlane(run.luma.data(), run.width, y, stride, run.alpha.data(), run.width, y, stride,
-                       run.width, run.height);
-    libyuv::BlendPlane(run.chroma.data(), run.width, uv, stride, run.chroma_alpha.data(), run.width,
-                       uv, stride, run.width, run.chroma_rows());
+    libyuv::BlendPlane(run.luma.data(), run.width, y, stride, run.alpha.data(), run.width, y, stride, run.width,
+                       run.height);
+    libyuv::BlendPlane(run.chroma.data(), run.width, uv, stride, run.chroma_alpha.data(), run.width, uv, stride,
+                       run.width, run.chroma_rows());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * run.bytes());
@@ -134,9 +134,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 #else
     const char* simd = "not built";
 #endif
-    std::printf("\nrun of %d glyphs %dx%d on %dx%d (libyuv SIMD: %s), CPU time%s\n", kGlyphs,
-                kGlyphWidth, kGlyphHeight, kFrameWidth, kFrameHeight, simd,
-                medians_.empty() ? "" : ", medians of the repetitions");
+    std::printf("\nrun of %d glyphs %dx%d on %dx%d (libyuv SIMD: %s), CPU time%s\n", kGlyphs, kGlyphWidth, kGlyphHeight,
+                kFrameWidth, kFrameHeight, simd, medians_.empty() ? "" : ", medians of the repetitions");
     std::printf("  watermark_blending                    = %.0f ns\n", ours * 1e9);
     if (yuv > 0) std::printf("  watermark_blending / libyuv BlendPlane = %.2f\n", ours / yuv);
     if (copy > 0) std::printf("  watermark_blending / per-row memcpy    = %.2f\n", ours / copy);

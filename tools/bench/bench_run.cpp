@@ -4,8 +4,7 @@
 
 namespace wmbench {
 
-Frame::Frame(int32_t w, int32_t h)
-    : width(w), height(h), y(size_t(w) * size_t(h)), uv(size_t(w) * size_t(h / 2)) {
+Frame::Frame(int32_t w, int32_t h) : width(w), height(h), y(size_t(w) * size_t(h)), uv(size_t(w) * size_t(h / 2)) {
   Lcg rng(7);
   for (auto& b : y) b = rng.next();
   for (auto& b : uv) b = rng.next();
@@ -13,7 +12,8 @@ Frame::Frame(int32_t w, int32_t h)
 
 const char* const kFiveRegions =
     "32,32,1,"
-    "32,96,\xE4\xBA\xAC" "A12345,"
+    "32,96,\xE4\xBA\xAC"
+    "A12345,"
     "1200,32,CAM1 FRONT,"
     "1200,96,N37:33:12 E126:58:41,"
     "32,1000,SPEED 088 KM/H";

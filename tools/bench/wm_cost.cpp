@@ -94,9 +94,8 @@ int main(int argc, char** argv) {
   wm_bg bg = frame.bg();
   wm_brightness state{};
   state.period = 30;
-  std::printf("%d glyphs of %dx%d on %dx%d, %lld bytes\n", kGlyphs,
-              run.pictures.picture[0].width, run.height, frame_width, frame_height,
-              static_cast<long long>(run.bytes()));
+  std::printf("%d glyphs of %dx%d on %dx%d, %lld bytes\n", kGlyphs, run.pictures.picture[0].width, run.height,
+              frame_width, frame_height, static_cast<long long>(run.bytes()));
   if (op == "blend") {
     for (long i = 0; i < runs; i++) {
       if (watermark_blending(&bg, &run.pictures, &run.layout) != 0) return 1;

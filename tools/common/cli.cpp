@@ -31,8 +31,8 @@ long ArgReader::integer(const std::string& option, long min, long max) {
   errno = 0;
   const long v = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || errno != 0 || v < min || v > max)
-    throw UsageError(option + " takes a whole number from " + std::to_string(min) + " to " +
-                     std::to_string(max) + ", not \"" + text + "\"");
+    throw UsageError(option + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                     ", not \"" + text + "\"");
   return v;
 }
 

@@ -70,9 +70,8 @@ CtrlPtr load_complete_glyph_set(const std::string& folder, int frame_height) {
     throw Failure("no glyph set for " + std::to_string(frame_height) + "-line frames in " + folder + ": " +
                   picture_path(folder, frame_height, 0) + ": " + set.stop_reason);
   if (set.loaded < WM_PICTURE_COUNT)
-    throw Failure("incomplete glyph set in " + folder + ": " + std::to_string(set.loaded) +
-                  " of 83 pictures loaded, " + picture_path(folder, frame_height, set.loaded) + ": " +
-                  set.stop_reason);
+    throw Failure("incomplete glyph set in " + folder + ": " + std::to_string(set.loaded) + " of 83 pictures loaded, " +
+                  picture_path(folder, frame_height, set.loaded) + ": " + set.stop_reason);
   return std::move(set.ctrl);
 }
 

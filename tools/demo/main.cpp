@@ -32,11 +32,16 @@ int demo(int argc, char** argv) {
       std::printf(kUsage, kDemoLiveText, WM_DEMO_GLYPH_DIR);
       return 0;
     }
-    if (arg == "--out") out = args.value(arg);
-    else if (arg == "--glyphs") glyphs = args.value(arg);
-    else if (arg == "--clip") clip = args.value(arg);
-    else if (arg == "--frames") frames = args.integer(arg, 1, 10000);
-    else throw wmtool::UsageError("unknown option \"" + arg + "\"");
+    if (arg == "--out")
+      out = args.value(arg);
+    else if (arg == "--glyphs")
+      glyphs = args.value(arg);
+    else if (arg == "--clip")
+      clip = args.value(arg);
+    else if (arg == "--frames")
+      frames = args.integer(arg, 1, 10000);
+    else
+      throw wmtool::UsageError("unknown option \"" + arg + "\"");
   }
 
   std::string error;

@@ -9,7 +9,9 @@ namespace wmdemo {
 constexpr int kDemoWidth = 1280;
 constexpr int kDemoHeight = 720;
 // The live text at region 0 and a registration plate as a fixed region.
-constexpr const char* kDemoConfig = "32,32,1,32,80,\xE4\xBA\xAC" "A12345";
+constexpr const char* kDemoConfig =
+    "32,32,1,32,80,\xE4\xBA\xAC"
+    "A12345";
 constexpr const char* kDemoLiveText = "2026/12/15 12:34:56";
 
 // Stamps the frame through the library's own calls: create a control record

@@ -23,8 +23,7 @@ void fill(wmtool::RgbImage& image, int x0, int y0, int w, int h, uint8_t grey) {
 }
 
 void paste(wmtool::RgbImage& image, const wmtool::RgbImage& part, int x0, int y0) {
-  for (int y = 0; y < part.height; ++y)
-    std::copy_n(part.pixel(0, y), part.width * 3, image.pixel(x0, y0 + y));
+  for (int y = 0; y < part.height; ++y) std::copy_n(part.pixel(0, y), part.width * 3, image.pixel(x0, y0 + y));
 }
 
 // Dark text on the sheet's background, left end of the baseline at (x, baseline).

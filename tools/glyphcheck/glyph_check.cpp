@@ -57,8 +57,8 @@ void judge_width(const SetFacts& set, const std::string& what, int width, Assess
     out->warnings.push_back(line + ": from x " + std::to_string(kDefaultX) + " it reaches past the right edge");
     return;
   }
-  out->report.push_back(line + ", " + std::to_string(set.frame_width - kDefaultX - width) +
-                        " to spare from x " + std::to_string(kDefaultX));
+  out->report.push_back(line + ", " + std::to_string(set.frame_width - kDefaultX - width) + " to spare from x " +
+                        std::to_string(kDefaultX));
 }
 
 }  // namespace
@@ -87,10 +87,12 @@ std::vector<std::string> misreadings(const std::vector<uint8_t>& file) {
     found.push_back("its pixels start at byte " + std::to_string(offset) + " after a " + std::to_string(info) +
                     "-byte info header, but the library reads them from byte 54: drawn shifted");
   if (height > 0)
-    found.push_back("its rows are stored bottom row first (positive height), but the library takes the first row "
-                    "as the top: drawn upside down");
+    found.push_back(
+        "its rows are stored bottom row first (positive height), but the library takes the first row "
+        "as the top: drawn upside down");
   if (bits != 32)
-    found.push_back("it has " + std::to_string(bits) + " bits per pixel, but the library reads 32 (blue, green, "
+    found.push_back("it has " + std::to_string(bits) +
+                    " bits per pixel, but the library reads 32 (blue, green, "
                     "red, alpha)");
   if (!bgra_masks(file)) {
     found.push_back("its channel masks are not blue, green, red, alpha in that byte order");
@@ -200,9 +202,12 @@ Assessment assess(const SetFacts& set) {
 
   std::vector<int> missing_clock, missing_letters, missing_provinces, empty;
   for (int n = set.loaded; n < kPictures; ++n) {
-    if (n <= 9 || n == kBlank || n == 21 || n == 48) missing_clock.push_back(n);
-    else if (n >= kFirstLetter && n <= kLastLetter) missing_letters.push_back(n);
-    else if (n >= kFirstProvince) missing_provinces.push_back(n);
+    if (n <= 9 || n == kBlank || n == 21 || n == 48)
+      missing_clock.push_back(n);
+    else if (n >= kFirstLetter && n <= kLastLetter)
+      missing_letters.push_back(n);
+    else if (n >= kFirstProvince)
+      missing_provinces.push_back(n);
   }
   for (int n = 0; n < set.loaded; ++n)
     if (!glyphgen::picture_text(n).empty() && !set.pictures[n].ink) empty.push_back(n);

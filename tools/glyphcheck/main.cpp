@@ -58,7 +58,8 @@ void repair_pictures(const std::string& folder, int height) {
     if (!wmglyphcheck::decode_bmp32(bytes, &image, &why))
       throw wmtool::Failure("cannot repair " + path + ": " + why + "; render it again with wm_glyphgen");
     const std::string partial = path + ".partial";
-    if (!glyphgen::write_file(partial, glyphgen::encode_bmp32(image)) || std::rename(partial.c_str(), path.c_str()) != 0) {
+    if (!glyphgen::write_file(partial, glyphgen::encode_bmp32(image)) ||
+        std::rename(partial.c_str(), path.c_str()) != 0) {
       std::remove(partial.c_str());
       throw wmtool::Failure("cannot rewrite " + path + ": " + std::strerror(errno));
     }
@@ -78,13 +79,20 @@ int check(int argc, char** argv) {
       std::printf(kUsage, glyphgen::kDefaultFontPath);
       return 0;
     }
-    if (arg == "--glyphs") folder = args.value(arg);
-    else if (arg == "--height") height = args.integer(arg, 2, 8192);
-    else if (arg == "--width") width = args.integer(arg, 2, 8192);
-    else if (arg == "--sheet") sheet_path = args.value(arg);
-    else if (arg == "--font") font_path = args.value(arg);
-    else if (arg == "--repair") repair = true;
-    else throw wmtool::UsageError("unknown option \"" + arg + "\"");
+    if (arg == "--glyphs")
+      folder = args.value(arg);
+    else if (arg == "--height")
+      height = args.integer(arg, 2, 8192);
+    else if (arg == "--width")
+      width = args.integer(arg, 2, 8192);
+    else if (arg == "--sheet")
+      sheet_path = args.value(arg);
+    else if (arg == "--font")
+      font_path = args.value(arg);
+    else if (arg == "--repair")
+      repair = true;
+    else
+      throw wmtool::UsageError("unknown option \"" + arg + "\"");
   }
   if (folder.empty()) throw wmtool::UsageError("--glyphs is required");
   if (height == 0) throw wmtool::UsageError("--height is required");

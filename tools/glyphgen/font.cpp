@@ -21,9 +21,11 @@ struct ErrorText {
   const char* text;
 };
 #undef FTERRORS_H_
+// clang-format off
 #define FT_ERRORDEF(e, v, s) {v, s},
 #define FT_ERROR_START_LIST const ErrorText kErrorTexts[] = {
 #define FT_ERROR_END_LIST {0, nullptr}};
+// clang-format on
 #include FT_ERRORS_H
 
 }  // namespace
@@ -159,8 +161,7 @@ bool Font::render(char32_t code_point, RenderedGlyph* out, std::string* error) {
   }
   out->ink = Coverage(static_cast<int>(bm.width), static_cast<int>(bm.rows));
   // A negative pitch means the rows are stored bottom first.
-  const unsigned char* top_row =
-      bm.pitch >= 0 ? bm.buffer : bm.buffer + static_cast<long>(bm.rows - 1) * -bm.pitch;
+  const unsigned char* top_row = bm.pitch >= 0 ? bm.buffer : bm.buffer + static_cast<long>(bm.rows - 1) * -bm.pitch;
   for (unsigned r = 0; r < bm.rows; ++r) {
     const unsigned char* src = top_row + static_cast<long>(r) * bm.pitch;
     for (unsigned c = 0; c < bm.width; ++c) out->ink.at(static_cast<int>(c), static_cast<int>(r)) = src[c];

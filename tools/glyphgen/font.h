@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-
 #include "image.h"
 
 namespace glyphgen {

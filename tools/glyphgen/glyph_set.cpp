@@ -41,8 +41,7 @@ bool render_all(Font& font, std::vector<Rendered>* out, std::string* error) {
 
 // Renders at a size; false when that fails. Sets the ink band's top and
 // bottom relative to the baseline.
-bool render_at(Font& font, int pixel_size, std::vector<Rendered>* rendered, int* top, int* bottom,
-               std::string* error) {
+bool render_at(Font& font, int pixel_size, std::vector<Rendered>* rendered, int* top, int* bottom, std::string* error) {
   if (!font.set_pixel_size(pixel_size, error) || !render_all(font, rendered, error)) return false;
   *top = INT_MIN;
   *bottom = INT_MAX;
@@ -76,13 +75,9 @@ class TemporaryFolder {
 
 }  // namespace
 
-int cell_height_for(int frame_height) {
-  return 2 * static_cast<int>(std::lround(frame_height / 45.0));
-}
+int cell_height_for(int frame_height) { return 2 * static_cast<int>(std::lround(frame_height / 45.0)); }
 
-int outline_radius_for(int cell_height) {
-  return std::max(1, static_cast<int>(std::lround(cell_height / 20.0)));
-}
+int outline_radius_for(int cell_height) { return std::max(1, static_cast<int>(std::lround(cell_height / 20.0))); }
 
 std::string picture_file_name(int frame_height, int n) {
   return "wm_" + std::to_string(frame_height) + "p_" + std::to_string(n) + ".bmp";
@@ -99,8 +94,8 @@ std::u32string glyph_set_code_points() {
 
 bool render_glyph_set(Font& font, int frame_height, const GlyphStyle& style, GlyphSet* out, std::string* error) {
   if (frame_height < kMinFrameHeight || frame_height > kMaxFrameHeight) {
-    *error = "frame height " + std::to_string(frame_height) + " is outside " +
-             std::to_string(kMinFrameHeight) + ".." + std::to_string(kMaxFrameHeight);
+    *error = "frame height " + std::to_string(frame_height) + " is outside " + std::to_string(kMinFrameHeight) + ".." +
+             std::to_string(kMaxFrameHeight);
     return false;
   }
   GlyphSetGeometry g;
@@ -119,7 +114,7 @@ bool render_glyph_set(Font& font, int frame_height, const GlyphStyle& style, Gly
   // one bottom line inside the rim.
   std::vector<Rendered> rendered;
   int top = 0, bottom = 0;
-  for (g.pixel_size = inner; ; --g.pixel_size) {
+  for (g.pixel_size = inner;; --g.pixel_size) {
     if (!render_at(font, g.pixel_size, &rendered, &top, &bottom, error)) return false;
     if (top - bottom <= inner || g.pixel_size == 1) break;
   }
@@ -171,8 +166,7 @@ bool render_glyph_set(Font& font, int frame_height, const GlyphStyle& style, Gly
   return true;
 }
 
-bool write_glyph_set(const GlyphSet& set, int frame_height, const std::string& folder,
-                     std::string* error) {
+bool write_glyph_set(const GlyphSet& set, int frame_height, const std::string& folder, std::string* error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(folder, ec);

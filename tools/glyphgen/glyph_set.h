@@ -41,8 +41,8 @@ struct GlyphSet {
 
 // How the characters are drawn; 0 and -1 choose from the cell height.
 struct GlyphStyle {
-  int text_size = 0;   // font size in pixels; 0: the largest that fits the cell
-  int outline = -1;    // radius of the dark rim in pixels; -1: outline_radius_for
+  int text_size = 0;  // font size in pixels; 0: the largest that fits the cell
+  int outline = -1;   // radius of the dark rim in pixels; -1: outline_radius_for
 };
 
 // Renders all pictures for a frame height: every picture has the cell height,
@@ -56,7 +56,6 @@ inline bool render_glyph_set(Font& font, int frame_height, GlyphSet* out, std::s
 // Writes the pictures as BMP files into a folder, made when missing: first
 // into a temporary folder inside it, then moved into place once all are
 // written, so that a failure leaves no partial set behind.
-bool write_glyph_set(const GlyphSet& set, int frame_height, const std::string& folder,
-                     std::string* error);
+bool write_glyph_set(const GlyphSet& set, int frame_height, const std::string& folder, std::string* error);
 
 }  // namespace glyphgen

@@ -36,13 +36,20 @@ int generate(int argc, char** argv) {
       std::printf(kUsage, glyphgen::kMinFrameHeight, glyphgen::kMaxFrameHeight, glyphgen::kDefaultFontPath);
       return 0;
     }
-    if (arg == "--height") height = args.integer(arg, glyphgen::kMinFrameHeight, glyphgen::kMaxFrameHeight);
-    else if (arg == "--out") folder = args.value(arg);
-    else if (arg == "--font") font_path = args.value(arg);
-    else if (arg == "--face") face = args.integer(arg, 0, 0xFFFF);
-    else if (arg == "--text-size") style.text_size = static_cast<int>(args.integer(arg, 1, 1000));
-    else if (arg == "--outline") style.outline = static_cast<int>(args.integer(arg, 0, 100));
-    else throw wmtool::UsageError("unknown option \"" + arg + "\"");
+    if (arg == "--height")
+      height = args.integer(arg, glyphgen::kMinFrameHeight, glyphgen::kMaxFrameHeight);
+    else if (arg == "--out")
+      folder = args.value(arg);
+    else if (arg == "--font")
+      font_path = args.value(arg);
+    else if (arg == "--face")
+      face = args.integer(arg, 0, 0xFFFF);
+    else if (arg == "--text-size")
+      style.text_size = static_cast<int>(args.integer(arg, 1, 1000));
+    else if (arg == "--outline")
+      style.outline = static_cast<int>(args.integer(arg, 0, 100));
+    else
+      throw wmtool::UsageError("unknown option \"" + arg + "\"");
   }
   if (height < 0) throw wmtool::UsageError("--height is required");
   if (folder.empty()) throw wmtool::UsageError("--out is required");

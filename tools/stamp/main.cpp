@@ -90,9 +90,12 @@ Options parse(int argc, char** argv) {
       have_size = true;
     } else if (arg == "--format") {
       const std::string v = args.value(arg);
-      if (v == "nv12") o.order = wmtool::ChromaOrder::kNv12;
-      else if (v == "nv21") o.order = wmtool::ChromaOrder::kNv21;
-      else throw UsageError("--format takes nv12 or nv21, not \"" + v + "\"");
+      if (v == "nv12")
+        o.order = wmtool::ChromaOrder::kNv12;
+      else if (v == "nv21")
+        o.order = wmtool::ChromaOrder::kNv21;
+      else
+        throw UsageError("--format takes nv12 or nv21, not \"" + v + "\"");
     } else if (arg == "--config") {
       o.config = args.value(arg);
     } else if (arg == "--text") {
@@ -153,8 +156,7 @@ int stamp(const Options& o) {
 
   File in(std::fopen(o.in.c_str(), "rb"));
   struct stat st {};
-  if (!in || fstat(fileno(in.get()), &st) != 0)
-    throw Failure("cannot read " + o.in + ": " + std::strerror(errno));
+  if (!in || fstat(fileno(in.get()), &st) != 0) throw Failure("cannot read " + o.in + ": " + std::strerror(errno));
   const long frames = wmstamp::whole_frames(o.in, static_cast<uint64_t>(st.st_size), width, height);
 
   wmtool::CtrlPtr ctrl = wmtool::load_complete_glyph_set(o.glyphs, height);
@@ -162,13 +164,14 @@ int stamp(const Options& o) {
   wmstamp::Placement placement = o.placement;
   placement.width = width;
   placement.height = height;
-  auto live_text = [&](long frame) { return o.fixed ? o.fixed_text : wmstamp::clock_text(o.clock_start, frame, o.fps); };
+  auto live_text = [&](long frame) {
+    return o.fixed ? o.fixed_text : wmstamp::clock_text(o.clock_start, frame, o.fps);
+  };
   for (const std::string& w : wmstamp::check_configuration(o.config, *ctrl, placement, live_text(0)))
     std::fprintf(stderr, "wm_stamp: warning: %s\n", w.c_str());
   for (long k : o.png_frames)
     if (k >= frames)
-      throw Failure("--png-frame " + std::to_string(k) + " is past the clip's " + std::to_string(frames) +
-                    " frames");
+      throw Failure("--png-frame " + std::to_string(k) + " is past the clip's " + std::to_string(frames) + " frames");
 
   Outputs outputs;
   File out;
@@ -229,8 +232,8 @@ int stamp(const Options& o) {
   outputs.keep();
   releaseWaterMark(ctrl.release());
 
-  std::printf("wm_stamp: %ld frames of %dx%d in %.2f s, %.1f frames per second (%s blending)\n", frames, width,
-              height, seconds, seconds > 0 ? frames / seconds : 0.0, o.adaptive ? "adaptive" : "plain");
+  std::printf("wm_stamp: %ld frames of %dx%d in %.2f s, %.1f frames per second (%s blending)\n", frames, width, height,
+              seconds, seconds > 0 ? frames / seconds : 0.0, o.adaptive ? "adaptive" : "plain");
   if (!o.out.empty()) std::printf("wm_stamp: stamped frames: %s\n", o.out.c_str());
   for (const std::string& p : pictures) std::printf("wm_stamp: picture: %s\n", p.c_str());
   return 0;

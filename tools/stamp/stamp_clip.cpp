@@ -64,8 +64,8 @@ void check_region(const std::string& name, const std::string& text, int32_t x, i
                   const Placement& placement, std::vector<std::string>* warnings) {
   const std::string missing = characters_without_picture(text);
   if (!missing.empty())
-    throw wmtool::Failure(name + " " + quoted(text) + " has characters without a glyph picture, drawn blank: " +
-                          missing);
+    throw wmtool::Failure(name + " " + quoted(text) +
+                          " has characters without a glyph picture, drawn blank: " + missing);
   const size_t characters = character_count(text);
   if (characters > WM_RUN_LENGTH)
     throw wmtool::Failure(name + " " + quoted(text) + " has " + std::to_string(characters) +
@@ -104,18 +104,17 @@ long whole_frames(const std::string& name, uint64_t file_size, int width, int he
   if (file_size == 0) throw wmtool::Failure(name + " is empty");
   const uint64_t left = file_size % size;
   if (left != 0)
-    throw wmtool::Failure(name + " is not a whole number of " + std::to_string(width) + "x" +
-                          std::to_string(height) + " frames: " + std::to_string(file_size / size) + " frames of " +
-                          std::to_string(size) + " bytes and " + std::to_string(left) + " bytes left over");
+    throw wmtool::Failure(name + " is not a whole number of " + std::to_string(width) + "x" + std::to_string(height) +
+                          " frames: " + std::to_string(file_size / size) + " frames of " + std::to_string(size) +
+                          " bytes and " + std::to_string(left) + " bytes left over");
   return static_cast<long>(file_size / size);
 }
 
 bool parse_clock(const std::string& text, std::time_t* out) {
   std::tm tm{};
   char tail = 0;
-  if (text.size() != 19 ||
-      std::sscanf(text.c_str(), "%4d/%2d/%2d %2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                  &tm.tm_min, &tm.tm_sec, &tail) != 6)
+  if (text.size() != 19 || std::sscanf(text.c_str(), "%4d/%2d/%2d %2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                                       &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &tail) != 6)
     return false;
   const std::tm asked = tm;
   tm.tm_year -= 1900;
@@ -156,8 +155,8 @@ int32_t placed(int32_t position, const Placement& placement) {
   return static_cast<int32_t>(static_cast<float>(position) * placement.scale);
 }
 
-std::vector<std::string> check_configuration(const std::string& config, const wm_ctrl& ctrl,
-                                             const Placement& placement, const std::string& live_text) {
+std::vector<std::string> check_configuration(const std::string& config, const wm_ctrl& ctrl, const Placement& placement,
+                                             const std::string& live_text) {
   const std::string shown = quoted(config);
   if (config.size() > kConfigLimit)
     throw wmtool::Failure("the configuration is " + std::to_string(config.size()) +
@@ -184,8 +183,8 @@ std::vector<std::string> check_configuration(const std::string& config, const wm
   std::vector<std::string> warnings;
   if (live) {
     if (live_text.empty()) throw wmtool::Failure("the live text is empty; the library refuses to draw it");
-    check_region("the live text", live_text, placed(ctrl.regions[0].x, placement),
-                 placed(ctrl.regions[0].y, placement), ctrl, placement, &warnings);
+    check_region("the live text", live_text, placed(ctrl.regions[0].x, placement), placed(ctrl.regions[0].y, placement),
+                 ctrl, placement, &warnings);
   }
   for (int i = 1; i < ctrl.region_count; ++i) {
     const wm_region& r = ctrl.regions[i];

@@ -49,8 +49,8 @@ int32_t placed(int32_t position, const Placement& placement);
 // wider than the frame, a configuration that draws nothing, an empty live
 // text. Throws Failure with the first; returns warnings (regions reaching
 // outside the frame, which the library clips).
-std::vector<std::string> check_configuration(const std::string& config, const wm_ctrl& ctrl,
-                                             const Placement& placement, const std::string& live_text);
+std::vector<std::string> check_configuration(const std::string& config, const wm_ctrl& ctrl, const Placement& placement,
+                                             const std::string& live_text);
 
 // Draws like doWaterMarkMultiple, but every region through the brightness-
 // adaptive run operation with a state of its own, as a caller keeping its

@@ -4,14 +4,13 @@
 
 #include <afxwinappex.h>
 
-class CQorFileListApp : public CWinAppEx
-{
-public:
-    CQorFileListApp();
+class CQorFileListApp : public CWinAppEx {
+ public:
+  CQorFileListApp();
 
-    BOOL InitInstance() override;
+  BOOL InitInstance() override;
 
-    DECLARE_MESSAGE_MAP()
+  DECLARE_MESSAGE_MAP()
 };
 
 extern CQorFileListApp theApp;

@@ -5,15 +5,14 @@
 
 #include "resource.h"
 
-class CAboutDlg : public CDialog
-{
-public:
-    CAboutDlg();
+class CAboutDlg : public CDialog {
+ public:
+  CAboutDlg();
 
-    enum { IDD = IDD_ABOUTBOX };
+  enum { IDD = IDD_ABOUTBOX };
 
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
 
-    DECLARE_MESSAGE_MAP()
+  DECLARE_MESSAGE_MAP()
 };

@@ -10,24 +10,23 @@
 #include <memory>
 #include <vector>
 
-class CLoadThreads
-{
-public:
-    CLoadThreads() = default;
-    ~CLoadThreads() { WaitAll(); }
-    CLoadThreads(const CLoadThreads&) = delete;
-    CLoadThreads& operator=(const CLoadThreads&) = delete;
+class CLoadThreads {
+ public:
+  CLoadThreads() = default;
+  ~CLoadThreads() { WaitAll(); }
+  CLoadThreads(const CLoadThreads&) = delete;
+  CLoadThreads& operator=(const CLoadThreads&) = delete;
 
-    // Keeps a started thread whose object does not delete itself.
-    void Add(std::unique_ptr<CWinThread> pThread);
-    // Releases the objects of the threads that have ended.
-    void Prune();
-    // Waits until every thread has ended. Meanwhile the messages that other
-    // threads send to this one are delivered, so a loader blocked in a
-    // synchronous message still gets its answer; posted messages stay queued.
-    void WaitAll();
-    std::size_t Count() const { return m_threads.size(); }
+  // Keeps a started thread whose object does not delete itself.
+  void Add(std::unique_ptr<CWinThread> pThread);
+  // Releases the objects of the threads that have ended.
+  void Prune();
+  // Waits until every thread has ended. Meanwhile the messages that other
+  // threads send to this one are delivered, so a loader blocked in a
+  // synchronous message still gets its answer; posted messages stay queued.
+  void WaitAll();
+  std::size_t Count() const { return m_threads.size(); }
 
-private:
-    std::vector<std::unique_ptr<CWinThread>> m_threads;
+ private:
+  std::vector<std::unique_ptr<CWinThread>> m_threads;
 };

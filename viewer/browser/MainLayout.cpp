@@ -14,21 +14,20 @@ const int kColumnStep = W + G;
 const int kButtonRow = T + H + 5;
 
 const CategoryIds kCategories[kCategoryCount] = {
-    {IDC_LIST_EVENT, IDC_GRP_EVENT, IDC_TXT_EVENT_SUM, IDC_BTN_EVENT_AVI, IDC_BTN_EVENT_BACKUP,
-     IDC_BTN_CHECKALL_EVENT},
-    {IDC_LIST_NORMAL, IDC_GRP_NORMAL, IDC_TXT_NORMAL_SUM, IDC_BTN_NORMAL_AVI,
-     IDC_BTN_NORMAL_BACKUP, IDC_BTN_CHECKALL_NORMAL},
-    {IDC_LIST_PARK, IDC_GRP_PARK, IDC_TXT_PARK_SUM, IDC_BTN_PARK_AVI, IDC_BTN_PARK_BACKUP,
-     IDC_BTN_CHECKALL_PARK},
-    {IDC_LIST_PHOTO, IDC_GRP_PHOTO, IDC_TXT_PHOTO_SUM, IDC_BTN_PHOTO_JPG, IDC_BTN_PHOTO_BACKUP,
-     IDC_BTN_CHECKALL_PHOTO},
+    {IDC_LIST_EVENT, IDC_GRP_EVENT, IDC_TXT_EVENT_SUM, IDC_BTN_EVENT_AVI, IDC_BTN_EVENT_BACKUP, IDC_BTN_CHECKALL_EVENT},
+    {IDC_LIST_NORMAL, IDC_GRP_NORMAL, IDC_TXT_NORMAL_SUM, IDC_BTN_NORMAL_AVI, IDC_BTN_NORMAL_BACKUP,
+     IDC_BTN_CHECKALL_NORMAL},
+    {IDC_LIST_PARK, IDC_GRP_PARK, IDC_TXT_PARK_SUM, IDC_BTN_PARK_AVI, IDC_BTN_PARK_BACKUP, IDC_BTN_CHECKALL_PARK},
+    {IDC_LIST_PHOTO, IDC_GRP_PHOTO, IDC_TXT_PHOTO_SUM, IDC_BTN_PHOTO_JPG, IDC_BTN_PHOTO_BACKUP, IDC_BTN_CHECKALL_PHOTO},
 };
 
+// clang-format off
 #define QOR_FOUR(field, x, y, cx, cy)                                     \
   {kCategories[0].field, (x) + 0 * kColumnStep, (y), (cx), (cy)},         \
       {kCategories[1].field, (x) + 1 * kColumnStep, (y), (cx), (cy)},     \
       {kCategories[2].field, (x) + 2 * kColumnStep, (y), (cx), (cy)},     \
       {kCategories[3].field, (x) + 3 * kColumnStep, (y), (cx), (cy)}
+// clang-format on
 
 const Place kPlaces[] = {
     QOR_FOUR(summary, G, T / 3 - 5, W, 15),
@@ -64,8 +63,8 @@ const Caption kCaptions[] = {
     {IDC_GRP_PHOTO, "Photo"},
 };
 
-const int kHidden[] = {IDC_BTN_EVENT_BACKUP, IDC_BTN_NORMAL_BACKUP, IDC_BTN_PARK_BACKUP,
-                       IDC_BTN_PHOTO_BACKUP, IDC_BTN_RELOAD};
+const int kHidden[] = {IDC_BTN_EVENT_BACKUP, IDC_BTN_NORMAL_BACKUP, IDC_BTN_PARK_BACKUP, IDC_BTN_PHOTO_BACKUP,
+                       IDC_BTN_RELOAD};
 
 const Column kColumns[] = {
     {" ", 20},

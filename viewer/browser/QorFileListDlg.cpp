@@ -28,70 +28,62 @@ const UINT kPollPeriod = 500;
 const UINT WM_QOR_LOAD_ROW = WM_APP + 0x40;
 const UINT WM_QOR_LOAD_SUMMARY = WM_APP + 0x41;
 
-struct LoadSummary
-{
-    int category;
-    int count;
-    ULONGLONG totalSize;
-    LONG totalSeconds;
+struct LoadSummary {
+  int category;
+  int count;
+  ULONGLONG totalSize;
+  LONG totalSeconds;
 };
 
 // What a loading thread needs: the window object for its library binding,
 // the window's handle for its messages and the generation it loads for.
-struct LoadJob
-{
-    CQorFileListDlg* pDlg;
-    HWND hDlg;
-    UINT nGeneration;
+struct LoadJob {
+  CQorFileListDlg* pDlg;
+  HWND hDlg;
+  UINT nGeneration;
 };
 
 // Rows and summaries go to the window by synchronous messages; the window
 // puts them into its controls on its own thread unless the load is stale.
-class WindowSink : public RecordingList::Sink
-{
-public:
-    WindowSink(const LoadJob& job, const std::atomic<UINT>& generation) : m_job(job), m_generation(generation) {}
+class WindowSink : public RecordingList::Sink {
+ public:
+  WindowSink(const LoadJob& job, const std::atomic<UINT>& generation) : m_job(job), m_generation(generation) {}
 
-    bool Wanted() override { return m_generation.load() == m_job.nGeneration; }
-    bool AddRow(const RecordingList::Row& row) override
-    {
-        return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_ROW, m_job.nGeneration, reinterpret_cast<LPARAM>(&row)) != 0;
-    }
-    bool Summary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) override
-    {
-        LoadSummary summary = {category, count, totalSize, totalSeconds};
-        return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_SUMMARY, m_job.nGeneration,
-                             reinterpret_cast<LPARAM>(&summary)) != 0;
-    }
+  bool Wanted() override { return m_generation.load() == m_job.nGeneration; }
+  bool AddRow(const RecordingList::Row& row) override {
+    return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_ROW, m_job.nGeneration, reinterpret_cast<LPARAM>(&row)) != 0;
+  }
+  bool Summary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) override {
+    LoadSummary summary = {category, count, totalSize, totalSeconds};
+    return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_SUMMARY, m_job.nGeneration, reinterpret_cast<LPARAM>(&summary)) != 0;
+  }
 
-private:
-    const LoadJob& m_job;
-    const std::atomic<UINT>& m_generation;
+ private:
+  const LoadJob& m_job;
+  const std::atomic<UINT>& m_generation;
 };
 
 // The category whose control of the given kind has id nID, or -1.
-int CategoryOfControl(UINT nID, int MainLayout::CategoryIds::*pControl)
-{
-    for (int k = 0; k < MainLayout::kCategoryCount; ++k)
-    {
-        if (MainLayout::Category(k).*pControl == static_cast<int>(nID))
-            return k;
-    }
-    return -1;
+int CategoryOfControl(UINT nID, int MainLayout::CategoryIds::*pControl) {
+  for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+    if (MainLayout::Category(k).*pControl == static_cast<int>(nID)) return k;
+  }
+  return -1;
 }
 
 // Screen device context for the duration of one query.
-class ScreenDC
-{
-public:
-    ScreenDC() : m_hDC(::GetDC(nullptr)) {}
-    ~ScreenDC() { if (m_hDC) ::ReleaseDC(nullptr, m_hDC); }
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    int GetDeviceCaps(int nIndex) const { return m_hDC ? ::GetDeviceCaps(m_hDC, nIndex) : 0; }
+class ScreenDC {
+ public:
+  ScreenDC() : m_hDC(::GetDC(nullptr)) {}
+  ~ScreenDC() {
+    if (m_hDC) ::ReleaseDC(nullptr, m_hDC);
+  }
+  ScreenDC(const ScreenDC&) = delete;
+  ScreenDC& operator=(const ScreenDC&) = delete;
+  int GetDeviceCaps(int nIndex) const { return m_hDC ? ::GetDeviceCaps(m_hDC, nIndex) : 0; }
 
-private:
-    HDC m_hDC;
+ private:
+  HDC m_hDC;
 };
 
 }  // namespace
@@ -104,416 +96,354 @@ CQorFileListDlg::CQorFileListDlg(CWnd* pParent)
       m_bNeedLoad(0),
       m_bAllChecked{0, 0, 0, 0},
       m_pCardDevices(&SystemCardDevices()),
-      m_nLoadGeneration(0)
-{
-}
+      m_nLoadGeneration(0) {}
 
 // A load still running is refused from now on and waited for; then the
 // members go in reverse order: the card-watch worker has ended before the
 // library binding closes its context and releases the library.
-CQorFileListDlg::~CQorFileListDlg()
-{
-    ++m_nLoadGeneration;
-    m_loadThreads.WaitAll();
+CQorFileListDlg::~CQorFileListDlg() {
+  ++m_nLoadGeneration;
+  m_loadThreads.WaitAll();
 }
 
-void CQorFileListDlg::DoDataExchange(CDataExchange* pDX)
-{
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_BTN_RELOAD, m_btnReload);
-    DDX_Control(pDX, IDC_GRP_EVENT, m_grpEvent);
-    DDX_Control(pDX, IDC_GRP_NORMAL, m_grpNormal);
-    DDX_Control(pDX, IDC_GRP_PARK, m_grpPark);
-    DDX_Control(pDX, IDC_GRP_PHOTO, m_grpPhoto);
-    DDX_Control(pDX, IDC_LIST_EVENT, m_listEvent);
-    DDX_Control(pDX, IDC_LIST_NORMAL, m_listNormal);
-    DDX_Control(pDX, IDC_LIST_PARK, m_listPark);
-    DDX_Control(pDX, IDC_LIST_PHOTO, m_listPhoto);
-    DDX_Control(pDX, IDC_BTN_EVENT_AVI, m_btnEventAvi);
-    DDX_Control(pDX, IDC_BTN_NORMAL_AVI, m_btnNormalAvi);
-    DDX_Control(pDX, IDC_BTN_PARK_AVI, m_btnParkAvi);
-    DDX_Control(pDX, IDC_BTN_PHOTO_JPG, m_btnPhotoJpg);
-    DDX_Control(pDX, IDC_BTN_EVENT_BACKUP, m_btnEventBackup);
-    DDX_Control(pDX, IDC_BTN_NORMAL_BACKUP, m_btnNormalBackup);
-    DDX_Control(pDX, IDC_BTN_PARK_BACKUP, m_btnParkBackup);
-    DDX_Control(pDX, IDC_BTN_PHOTO_BACKUP, m_btnPhotoBackup);
-    DDX_Control(pDX, IDC_TXT_EVENT_SUM, m_txtEventSum);
-    DDX_Control(pDX, IDC_TXT_NORMAL_SUM, m_txtNormalSum);
-    DDX_Control(pDX, IDC_TXT_PARK_SUM, m_txtParkSum);
-    DDX_Control(pDX, IDC_TXT_PHOTO_SUM, m_txtPhotoSum);
+void CQorFileListDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_BTN_RELOAD, m_btnReload);
+  DDX_Control(pDX, IDC_GRP_EVENT, m_grpEvent);
+  DDX_Control(pDX, IDC_GRP_NORMAL, m_grpNormal);
+  DDX_Control(pDX, IDC_GRP_PARK, m_grpPark);
+  DDX_Control(pDX, IDC_GRP_PHOTO, m_grpPhoto);
+  DDX_Control(pDX, IDC_LIST_EVENT, m_listEvent);
+  DDX_Control(pDX, IDC_LIST_NORMAL, m_listNormal);
+  DDX_Control(pDX, IDC_LIST_PARK, m_listPark);
+  DDX_Control(pDX, IDC_LIST_PHOTO, m_listPhoto);
+  DDX_Control(pDX, IDC_BTN_EVENT_AVI, m_btnEventAvi);
+  DDX_Control(pDX, IDC_BTN_NORMAL_AVI, m_btnNormalAvi);
+  DDX_Control(pDX, IDC_BTN_PARK_AVI, m_btnParkAvi);
+  DDX_Control(pDX, IDC_BTN_PHOTO_JPG, m_btnPhotoJpg);
+  DDX_Control(pDX, IDC_BTN_EVENT_BACKUP, m_btnEventBackup);
+  DDX_Control(pDX, IDC_BTN_NORMAL_BACKUP, m_btnNormalBackup);
+  DDX_Control(pDX, IDC_BTN_PARK_BACKUP, m_btnParkBackup);
+  DDX_Control(pDX, IDC_BTN_PHOTO_BACKUP, m_btnPhotoBackup);
+  DDX_Control(pDX, IDC_TXT_EVENT_SUM, m_txtEventSum);
+  DDX_Control(pDX, IDC_TXT_NORMAL_SUM, m_txtNormalSum);
+  DDX_Control(pDX, IDC_TXT_PARK_SUM, m_txtParkSum);
+  DDX_Control(pDX, IDC_TXT_PHOTO_SUM, m_txtPhotoSum);
 }
 
 BEGIN_MESSAGE_MAP(CQorFileListDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_WM_TIMER()
-    ON_NOTIFY_RANGE(NM_RCLICK, IDC_LIST_EVENT, IDC_LIST_PHOTO, &CQorFileListDlg::OnRclickList)
-    ON_NOTIFY_RANGE(NM_DBLCLK, IDC_LIST_EVENT, IDC_LIST_PHOTO, &CQorFileListDlg::OnDblclkList)
-    // The export buttons' ids (1000 to 1021) enclose those of Reload and three
-    // check-all buttons: their entries come first, and the first match wins.
-    ON_BN_CLICKED(IDC_BTN_RELOAD, &CQorFileListDlg::OnReload)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHECKALL_EVENT, IDC_BTN_CHECKALL_PARK, &CQorFileListDlg::OnCheckAll)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHECKALL_PHOTO, IDC_BTN_CHECKALL_PHOTO, &CQorFileListDlg::OnCheckAll)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_EVENT_AVI, IDC_BTN_PHOTO_BACKUP, &CQorFileListDlg::OnExportCommand)
-    ON_MESSAGE(WM_QOR_LOAD_ROW, &CQorFileListDlg::OnLoadRow)
-    ON_MESSAGE(WM_QOR_LOAD_SUMMARY, &CQorFileListDlg::OnLoadSummary)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_TIMER()
+ON_NOTIFY_RANGE(NM_RCLICK, IDC_LIST_EVENT, IDC_LIST_PHOTO, &CQorFileListDlg::OnRclickList)
+ON_NOTIFY_RANGE(NM_DBLCLK, IDC_LIST_EVENT, IDC_LIST_PHOTO, &CQorFileListDlg::OnDblclkList)
+// The export buttons' ids (1000 to 1021) enclose those of Reload and three
+// check-all buttons: their entries come first, and the first match wins.
+ON_BN_CLICKED(IDC_BTN_RELOAD, &CQorFileListDlg::OnReload)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHECKALL_EVENT, IDC_BTN_CHECKALL_PARK, &CQorFileListDlg::OnCheckAll)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHECKALL_PHOTO, IDC_BTN_CHECKALL_PHOTO, &CQorFileListDlg::OnCheckAll)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_EVENT_AVI, IDC_BTN_PHOTO_BACKUP, &CQorFileListDlg::OnExportCommand)
+ON_MESSAGE(WM_QOR_LOAD_ROW, &CQorFileListDlg::OnLoadRow)
+ON_MESSAGE(WM_QOR_LOAD_SUMMARY, &CQorFileListDlg::OnLoadSummary)
 END_MESSAGE_MAP()
 
-BOOL CQorFileListDlg::OnInitDialog()
-{
-    CDialog::OnInitDialog();
+BOOL CQorFileListDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
 
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
 
-    BindRecorder();
-    ApplyLayout();
+  BindRecorder();
+  ApplyLayout();
 
-    m_bNeedLoad = 1;
-    SetTimer(kPollTimer, kPollPeriod, nullptr);
-    return TRUE;
+  m_bNeedLoad = 1;
+  SetTimer(kPollTimer, kPollPeriod, nullptr);
+  return TRUE;
 }
 
-BYTE CQorFileListDlg::BindRecorder()
-{
-    if (!m_QorLib.Load(""))
-    {
-        MessageBox("QORLib failed...", "11", MB_OK);
-        return 0;
+BYTE CQorFileListDlg::BindRecorder() {
+  if (!m_QorLib.Load("")) {
+    MessageBox("QORLib failed...", "11", MB_OK);
+    return 0;
+  }
+  if (!m_Schedule.Init(&m_QorLib, &CQorFileListDlg::OnCardReport, this)) {
+    MessageBox("schedule failed...", "11", MB_OK);
+    return 0;
+  }
+  return 1;
+}
+
+CListCtrl& CQorFileListDlg::CategoryList(int k) {
+  switch (k) {
+    case 1:
+      return m_listNormal;
+    case 2:
+      return m_listPark;
+    case 3:
+      return m_listPhoto;
+    default:
+      return m_listEvent;
+  }
+}
+
+CStatic& CQorFileListDlg::SummaryText(int k) {
+  switch (k) {
+    case 1:
+      return m_txtNormalSum;
+    case 2:
+      return m_txtParkSum;
+    case 3:
+      return m_txtPhotoSum;
+    default:
+      return m_txtEventSum;
+  }
+}
+
+void CQorFileListDlg::ApplyLayout() {
+  const int nDensity = ScreenDC().GetDeviceCaps(LOGPIXELSY);
+  m_fontList.CreateFont(MainLayout::ListFontHeight(nDensity), 0, 0, 0, 0, FALSE, FALSE, FALSE, HANGUL_CHARSET,
+                        OUT_STROKE_PRECIS, CLIP_STROKE_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH | FF_MODERN, "Arial");
+
+  const MainLayout::Place window = MainLayout::WindowPlace();
+  MoveWindow(window.x, window.y, window.cx, window.cy, TRUE);
+
+  std::size_t nCount = 0;
+  const MainLayout::Caption* pCaptions = MainLayout::RunTimeCaptions(&nCount);
+  for (std::size_t i = 0; i < nCount; ++i) SetDlgItemText(pCaptions[i].id, pCaptions[i].text);
+
+  m_txtEventSum.SetFont(&m_fontList, TRUE);
+  m_txtNormalSum.SetFont(&m_fontList, TRUE);
+  m_txtParkSum.SetFont(&m_fontList, TRUE);
+  m_txtPhotoSum.SetFont(&m_fontList, TRUE);
+
+  const MainLayout::Place* pPlaces = MainLayout::ControlPlaces(&nCount);
+  for (std::size_t i = 0; i < nCount; ++i) {
+    const MainLayout::Place& p = pPlaces[i];
+    CWnd* pControl = GetDlgItem(p.id);
+    if (pControl == nullptr) continue;
+    pControl->MoveWindow(p.x, p.y, p.cx, p.cy, TRUE);
+    for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+      if (MainLayout::Category(k).group == p.id) pControl->SetFont(&m_fontList, TRUE);
     }
-    if (!m_Schedule.Init(&m_QorLib, &CQorFileListDlg::OnCardReport, this))
-    {
-        MessageBox("schedule failed...", "11", MB_OK);
-        return 0;
+  }
+
+  const int* pHidden = MainLayout::HiddenButtons(&nCount);
+  for (std::size_t i = 0; i < nCount; ++i) {
+    if (CWnd* pButton = GetDlgItem(pHidden[i])) pButton->ShowWindow(SW_HIDE);
+  }
+
+  m_imgRowHeight.Create(1, 14, ILC_COLORDDB, 1, 0);
+
+  for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+    CListCtrl& list = CategoryList(k);
+    list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    list.SetFont(&m_fontList, TRUE);
+    list.SetImageList(&m_imgRowHeight, LVSIL_SMALL);
+    std::size_t nColumns = 0;
+    const MainLayout::Column* pColumns = MainLayout::Columns(k, &nColumns);
+    for (std::size_t c = 0; c < nColumns; ++c)
+      list.InsertColumn(static_cast<int>(c), pColumns[c].heading, LVCFMT_LEFT, pColumns[c].width);
+    list.SetRedraw(FALSE);
+    list.SetRedraw(TRUE);
+    list.DeleteAllItems();
+  }
+}
+
+void CQorFileListDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+  } else {
+    CDialog::OnSysCommand(nID, lParam);
+  }
+}
+
+void CQorFileListDlg::OnPaint() {
+  if (IsIconic()) {
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    const int x = (rect.Width() - cxIcon + 1) / 2;
+    const int y = (rect.Height() - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+  } else {
+    CDialog::OnPaint();
+  }
+}
+
+HCURSOR CQorFileListDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CQorFileListDlg::OnCardReport(const SYSTEMTIME* pTime, BYTE nCardDisk, void* pUser) {
+  (void)pTime;
+  if (pUser != nullptr) static_cast<CQorFileListDlg*>(pUser)->m_nCardReported = nCardDisk;
+}
+
+void CQorFileListDlg::OnTimer(UINT_PTR nIDEvent) {
+  CDialog::OnTimer(nIDEvent);
+
+  const BYTE nCardDisk = m_Schedule.m_nCardDisk;
+  if (nCardDisk != 0) {
+    if (m_bNeedLoad != 0) {
+      StartLoad();
+      m_bNeedLoad = 0;
+      UpdateTitle();
     }
-    return 1;
+    return;
+  }
+  m_bNeedLoad = 1;
+  m_btnReload.ShowWindow(SW_HIDE);
+  ClearLists();
+  ResetSummaries();
+  UpdateTitle();
 }
 
-CListCtrl& CQorFileListDlg::CategoryList(int k)
-{
-    switch (k)
-    {
-    case 1: return m_listNormal;
-    case 2: return m_listPark;
-    case 3: return m_listPhoto;
-    default: return m_listEvent;
-    }
+void CQorFileListDlg::ClearLists() {
+  ++m_nLoadGeneration;
+  m_listNormal.DeleteAllItems();
+  m_listEvent.DeleteAllItems();
+  m_listPark.DeleteAllItems();
+  m_listPhoto.DeleteAllItems();
 }
 
-CStatic& CQorFileListDlg::SummaryText(int k)
-{
-    switch (k)
-    {
-    case 1: return m_txtNormalSum;
-    case 2: return m_txtParkSum;
-    case 3: return m_txtPhotoSum;
-    default: return m_txtEventSum;
-    }
+void CQorFileListDlg::ResetSummaries() {
+  for (int k = 0; k < MainLayout::kCategoryCount; ++k) SummaryText(k).SetWindowText(MainLayout::InitialSummary(k));
 }
 
-void CQorFileListDlg::ApplyLayout()
-{
-    const int nDensity = ScreenDC().GetDeviceCaps(LOGPIXELSY);
-    m_fontList.CreateFont(MainLayout::ListFontHeight(nDensity), 0, 0, 0, 0, FALSE, FALSE, FALSE,
-                          HANGUL_CHARSET, OUT_STROKE_PRECIS, CLIP_STROKE_PRECIS, DRAFT_QUALITY,
-                          VARIABLE_PITCH | FF_MODERN, "Arial");
-
-    const MainLayout::Place window = MainLayout::WindowPlace();
-    MoveWindow(window.x, window.y, window.cx, window.cy, TRUE);
-
-    std::size_t nCount = 0;
-    const MainLayout::Caption* pCaptions = MainLayout::RunTimeCaptions(&nCount);
-    for (std::size_t i = 0; i < nCount; ++i)
-        SetDlgItemText(pCaptions[i].id, pCaptions[i].text);
-
-    m_txtEventSum.SetFont(&m_fontList, TRUE);
-    m_txtNormalSum.SetFont(&m_fontList, TRUE);
-    m_txtParkSum.SetFont(&m_fontList, TRUE);
-    m_txtPhotoSum.SetFont(&m_fontList, TRUE);
-
-    const MainLayout::Place* pPlaces = MainLayout::ControlPlaces(&nCount);
-    for (std::size_t i = 0; i < nCount; ++i)
-    {
-        const MainLayout::Place& p = pPlaces[i];
-        CWnd* pControl = GetDlgItem(p.id);
-        if (pControl == nullptr)
-            continue;
-        pControl->MoveWindow(p.x, p.y, p.cx, p.cy, TRUE);
-        for (int k = 0; k < MainLayout::kCategoryCount; ++k)
-        {
-            if (MainLayout::Category(k).group == p.id)
-                pControl->SetFont(&m_fontList, TRUE);
-        }
-    }
-
-    const int* pHidden = MainLayout::HiddenButtons(&nCount);
-    for (std::size_t i = 0; i < nCount; ++i)
-    {
-        if (CWnd* pButton = GetDlgItem(pHidden[i]))
-            pButton->ShowWindow(SW_HIDE);
-    }
-
-    m_imgRowHeight.Create(1, 14, ILC_COLORDDB, 1, 0);
-
-    for (int k = 0; k < MainLayout::kCategoryCount; ++k)
-    {
-        CListCtrl& list = CategoryList(k);
-        list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-        list.SetFont(&m_fontList, TRUE);
-        list.SetImageList(&m_imgRowHeight, LVSIL_SMALL);
-        std::size_t nColumns = 0;
-        const MainLayout::Column* pColumns = MainLayout::Columns(k, &nColumns);
-        for (std::size_t c = 0; c < nColumns; ++c)
-            list.InsertColumn(static_cast<int>(c), pColumns[c].heading, LVCFMT_LEFT, pColumns[c].width);
-        list.SetRedraw(FALSE);
-        list.SetRedraw(TRUE);
-        list.DeleteAllItems();
-    }
+void CQorFileListDlg::UpdateTitle() {
+  const BYTE nCardDisk = m_Schedule.m_nCardDisk;
+  if (nCardDisk == 0) {
+    SetWindowText("QorFileList");
+    return;
+  }
+  const CString strRoot = FindCardDrive(nCardDisk);
+  CString strTitle;
+  strTitle.Format("QorFileList [%s]", static_cast<LPCTSTR>(strRoot));
+  SetWindowText(strTitle);
 }
 
-void CQorFileListDlg::OnSysCommand(UINT nID, LPARAM lParam)
-{
-    if ((nID & 0xFFF0) == IDM_ABOUTBOX)
-    {
-        CAboutDlg dlgAbout;
-        dlgAbout.DoModal();
-    }
-    else
-    {
-        CDialog::OnSysCommand(nID, lParam);
-    }
+CString CQorFileListDlg::FindCardDrive(BYTE nCardDisk) {
+  return CString(CardDiscovery::FindCardDrive(*m_pCardDevices, nCardDisk).c_str());
 }
 
-void CQorFileListDlg::OnPaint()
-{
-    if (IsIconic())
-    {
-        CPaintDC dc(this);
-        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
-
-        const int cxIcon = GetSystemMetrics(SM_CXICON);
-        const int cyIcon = GetSystemMetrics(SM_CYICON);
-        CRect rect;
-        GetClientRect(&rect);
-        const int x = (rect.Width() - cxIcon + 1) / 2;
-        const int y = (rect.Height() - cyIcon + 1) / 2;
-        dc.DrawIcon(x, y, m_hIcon);
-    }
-    else
-    {
-        CDialog::OnPaint();
-    }
-}
-
-HCURSOR CQorFileListDlg::OnQueryDragIcon()
-{
-    return static_cast<HCURSOR>(m_hIcon);
-}
-
-void CQorFileListDlg::OnCardReport(const SYSTEMTIME* pTime, BYTE nCardDisk, void* pUser)
-{
-    (void)pTime;
-    if (pUser != nullptr)
-        static_cast<CQorFileListDlg*>(pUser)->m_nCardReported = nCardDisk;
-}
-
-void CQorFileListDlg::OnTimer(UINT_PTR nIDEvent)
-{
-    CDialog::OnTimer(nIDEvent);
-
-    const BYTE nCardDisk = m_Schedule.m_nCardDisk;
-    if (nCardDisk != 0)
-    {
-        if (m_bNeedLoad != 0)
-        {
-            StartLoad();
-            m_bNeedLoad = 0;
-            UpdateTitle();
-        }
-        return;
-    }
-    m_bNeedLoad = 1;
-    m_btnReload.ShowWindow(SW_HIDE);
-    ClearLists();
-    ResetSummaries();
-    UpdateTitle();
-}
-
-void CQorFileListDlg::ClearLists()
-{
-    ++m_nLoadGeneration;
-    m_listNormal.DeleteAllItems();
-    m_listEvent.DeleteAllItems();
-    m_listPark.DeleteAllItems();
-    m_listPhoto.DeleteAllItems();
-}
-
-void CQorFileListDlg::ResetSummaries()
-{
-    for (int k = 0; k < MainLayout::kCategoryCount; ++k)
-        SummaryText(k).SetWindowText(MainLayout::InitialSummary(k));
-}
-
-void CQorFileListDlg::UpdateTitle()
-{
-    const BYTE nCardDisk = m_Schedule.m_nCardDisk;
-    if (nCardDisk == 0)
-    {
-        SetWindowText("QorFileList");
-        return;
-    }
-    const CString strRoot = FindCardDrive(nCardDisk);
-    CString strTitle;
-    strTitle.Format("QorFileList [%s]", static_cast<LPCTSTR>(strRoot));
-    SetWindowText(strTitle);
-}
-
-CString CQorFileListDlg::FindCardDrive(BYTE nCardDisk)
-{
-    return CString(CardDiscovery::FindCardDrive(*m_pCardDevices, nCardDisk).c_str());
-}
-
-int CQorFileListDlg::GetVolumeDiskNumber(char chLetter)
-{
-    return CardDiscovery::GetVolumeDiskNumber(*m_pCardDevices, chLetter);
+int CQorFileListDlg::GetVolumeDiskNumber(char chLetter) {
+  return CardDiscovery::GetVolumeDiskNumber(*m_pCardDevices, chLetter);
 }
 
 // The loader is started suspended only to keep its thread object, which does
 // not delete itself, so that the window can wait for it when it closes.
-void CQorFileListDlg::StartLoad()
-{
-    ClearLists();
-    m_loadThreads.Prune();
+void CQorFileListDlg::StartLoad() {
+  ClearLists();
+  m_loadThreads.Prune();
 
-    std::unique_ptr<LoadJob> pJob(new LoadJob{this, m_hWnd, m_nLoadGeneration.load()});
-    CWinThread* pThread = AfxBeginThread(&CQorFileListDlg::LoadThreadProc, pJob.get(), THREAD_PRIORITY_NORMAL, 0,
-                                         CREATE_SUSPENDED);
-    if (pThread == nullptr)
-        return;
-    pJob.release();
-    pThread->m_bAutoDelete = FALSE;
-    m_loadThreads.Add(std::unique_ptr<CWinThread>(pThread));
-    pThread->ResumeThread();
+  std::unique_ptr<LoadJob> pJob(new LoadJob{this, m_hWnd, m_nLoadGeneration.load()});
+  CWinThread* pThread =
+      AfxBeginThread(&CQorFileListDlg::LoadThreadProc, pJob.get(), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (pThread == nullptr) return;
+  pJob.release();
+  pThread->m_bAutoDelete = FALSE;
+  m_loadThreads.Add(std::unique_ptr<CWinThread>(pThread));
+  pThread->ResumeThread();
 }
 
-UINT AFX_CDECL CQorFileListDlg::LoadThreadProc(LPVOID pParam)
-{
-    std::unique_ptr<LoadJob> pJob(static_cast<LoadJob*>(pParam));
-    LibrarySource source(pJob->pDlg->m_QorLib);
-    WindowSink sink(*pJob, pJob->pDlg->m_nLoadGeneration);
-    RecordingList::Load(source, sink);
-    return 0;
+UINT AFX_CDECL CQorFileListDlg::LoadThreadProc(LPVOID pParam) {
+  std::unique_ptr<LoadJob> pJob(static_cast<LoadJob*>(pParam));
+  LibrarySource source(pJob->pDlg->m_QorLib);
+  WindowSink sink(*pJob, pJob->pDlg->m_nLoadGeneration);
+  RecordingList::Load(source, sink);
+  return 0;
 }
 
-LRESULT CQorFileListDlg::OnLoadRow(WPARAM wParam, LPARAM lParam)
-{
-    if (static_cast<UINT>(wParam) != m_nLoadGeneration.load())
-        return 0;
-    const RecordingList::Row& row = *reinterpret_cast<const RecordingList::Row*>(lParam);
-    CListCtrl& list = CategoryList(row.category);
-    const int nItem = list.InsertItem(row.index, "");
-    if (nItem >= 0)
-    {
-        list.SetItemText(nItem, 1, row.name.c_str());
-        list.SetItemText(nItem, 2, row.size.c_str());
-        if (row.category != RecordingList::kPhoto)
-            list.SetItemText(nItem, 3, row.duration.c_str());
-    }
-    return 1;
+LRESULT CQorFileListDlg::OnLoadRow(WPARAM wParam, LPARAM lParam) {
+  if (static_cast<UINT>(wParam) != m_nLoadGeneration.load()) return 0;
+  const RecordingList::Row& row = *reinterpret_cast<const RecordingList::Row*>(lParam);
+  CListCtrl& list = CategoryList(row.category);
+  const int nItem = list.InsertItem(row.index, "");
+  if (nItem >= 0) {
+    list.SetItemText(nItem, 1, row.name.c_str());
+    list.SetItemText(nItem, 2, row.size.c_str());
+    if (row.category != RecordingList::kPhoto) list.SetItemText(nItem, 3, row.duration.c_str());
+  }
+  return 1;
 }
 
-LRESULT CQorFileListDlg::OnLoadSummary(WPARAM wParam, LPARAM lParam)
-{
-    if (static_cast<UINT>(wParam) != m_nLoadGeneration.load())
-        return 0;
-    const LoadSummary& summary = *reinterpret_cast<const LoadSummary*>(lParam);
-    ShowSummary(static_cast<signed char>(summary.category), summary.count, summary.totalSize, summary.totalSeconds);
-    return 1;
+LRESULT CQorFileListDlg::OnLoadSummary(WPARAM wParam, LPARAM lParam) {
+  if (static_cast<UINT>(wParam) != m_nLoadGeneration.load()) return 0;
+  const LoadSummary& summary = *reinterpret_cast<const LoadSummary*>(lParam);
+  ShowSummary(static_cast<signed char>(summary.category), summary.count, summary.totalSize, summary.totalSeconds);
+  return 1;
 }
 
-void CQorFileListDlg::ShowSummary(signed char nCategory, int nCount, ULONGLONG nTotalSize, LONG nTotalSeconds)
-{
-    const std::string text = RecordingList::SummaryText(nCategory, nCount, nTotalSize, nTotalSeconds);
-    if (text.empty())
-        return;
-    SummaryText(nCategory).SetWindowText(text.c_str());
+void CQorFileListDlg::ShowSummary(signed char nCategory, int nCount, ULONGLONG nTotalSize, LONG nTotalSeconds) {
+  const std::string text = RecordingList::SummaryText(nCategory, nCount, nTotalSize, nTotalSeconds);
+  if (text.empty()) return;
+  SummaryText(nCategory).SetWindowText(text.c_str());
 }
 
-void CQorFileListDlg::OnReload()
-{
-    const signed char nCardDisk = static_cast<signed char>(m_Schedule.m_nCardDisk.load());
-    if (nCardDisk > 0)
-    {
-        StartLoad();
-        return;
-    }
-    ClearLists();
-    MessageBox("SD카드를 인식하지 않았습니다.", "에러", MB_OK);
+void CQorFileListDlg::OnReload() {
+  const signed char nCardDisk = static_cast<signed char>(m_Schedule.m_nCardDisk.load());
+  if (nCardDisk > 0) {
+    StartLoad();
+    return;
+  }
+  ClearLists();
+  MessageBox("SD카드를 인식하지 않았습니다.", "에러", MB_OK);
 }
 
-void CQorFileListDlg::OnRclickList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult)
-{
-    const int nCategory = CategoryOfControl(nID, &MainLayout::CategoryIds::list);
-    const NMITEMACTIVATE* pActivate = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
-    if (nCategory < 0 || pActivate->iItem < 0)
-        return;
-    const CString strName = CategoryList(nCategory).GetItemText(pActivate->iItem, 1);
-    ShowFileInfo(static_cast<BYTE>(nCategory), strName);
-    *pResult = 0;
+void CQorFileListDlg::OnRclickList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) {
+  const int nCategory = CategoryOfControl(nID, &MainLayout::CategoryIds::list);
+  const NMITEMACTIVATE* pActivate = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
+  if (nCategory < 0 || pActivate->iItem < 0) return;
+  const CString strName = CategoryList(nCategory).GetItemText(pActivate->iItem, 1);
+  ShowFileInfo(static_cast<BYTE>(nCategory), strName);
+  *pResult = 0;
 }
 
-void CQorFileListDlg::ShowFileInfo(BYTE nCategory, const CString& strName)
-{
-    QorFileInfo info;
-    std::memset(&info, 0, sizeof info);
-    m_QorLib.Get_File_Index_Info(nCategory, strName, &info);
+void CQorFileListDlg::ShowFileInfo(BYTE nCategory, const CString& strName) {
+  QorFileInfo info;
+  std::memset(&info, 0, sizeof info);
+  m_QorLib.Get_File_Index_Info(nCategory, strName, &info);
 
-    const std::vector<std::string> items = FileDetails::MenuItems(
-        nCategory, std::string(static_cast<LPCTSTR>(strName)), FileDetails::Parse(reinterpret_cast<const unsigned char*>(&info)));
-    if (items.empty())
-        return;
-    CMenu menu;
-    if (!menu.CreatePopupMenu())
-        return;
-    for (const std::string& item : items)
-        menu.AppendMenu(MF_STRING | MF_ENABLED, 0, item.c_str());
+  const std::vector<std::string> items =
+      FileDetails::MenuItems(nCategory, std::string(static_cast<LPCTSTR>(strName)),
+                             FileDetails::Parse(reinterpret_cast<const unsigned char*>(&info)));
+  if (items.empty()) return;
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  for (const std::string& item : items) menu.AppendMenu(MF_STRING | MF_ENABLED, 0, item.c_str());
 
-    CPoint point;
-    ::GetCursorPos(&point);
-    menu.TrackPopupMenu(TPM_LEFTALIGN, point.x, point.y, this);
-    menu.DestroyMenu();
+  CPoint point;
+  ::GetCursorPos(&point);
+  menu.TrackPopupMenu(TPM_LEFTALIGN, point.x, point.y, this);
+  menu.DestroyMenu();
 }
 
-void CQorFileListDlg::OnDblclkList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult)
-{
-    (void)nID;
-    (void)pNMHDR;
-    *pResult = 0;
+void CQorFileListDlg::OnDblclkList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) {
+  (void)nID;
+  (void)pNMHDR;
+  *pResult = 0;
 }
 
-void CQorFileListDlg::OnExportCommand(UINT nID)
-{
-    const ExportPlan::Command* pCommand = ExportPlan::FindCommand(static_cast<int>(nID));
-    if (pCommand == nullptr)
-        return;
-    m_bBackupMode = pCommand->backup;
-    ExportCommands::Run(*pCommand, CategoryList(pCommand->category), m_QorLib, *this);
+void CQorFileListDlg::OnExportCommand(UINT nID) {
+  const ExportPlan::Command* pCommand = ExportPlan::FindCommand(static_cast<int>(nID));
+  if (pCommand == nullptr) return;
+  m_bBackupMode = pCommand->backup;
+  ExportCommands::Run(*pCommand, CategoryList(pCommand->category), m_QorLib, *this);
 }
 
-void CQorFileListDlg::ToggleAllChecks(int k)
-{
-    CListCtrl& list = CategoryList(k);
-    const int nRows = list.GetItemCount();
-    const BOOL bCheck = m_bAllChecked[k] == 1 ? FALSE : TRUE;
-    for (int i = 0; i < nRows; ++i)
-        list.SetCheck(i, bCheck);
-    m_bAllChecked[k] = bCheck ? 1 : 0;
+void CQorFileListDlg::ToggleAllChecks(int k) {
+  CListCtrl& list = CategoryList(k);
+  const int nRows = list.GetItemCount();
+  const BOOL bCheck = m_bAllChecked[k] == 1 ? FALSE : TRUE;
+  for (int i = 0; i < nRows; ++i) list.SetCheck(i, bCheck);
+  m_bAllChecked[k] = bCheck ? 1 : 0;
 }
 
-void CQorFileListDlg::OnCheckAll(UINT nID)
-{
-    const int k = CategoryOfControl(nID, &MainLayout::CategoryIds::checkAll);
-    if (k >= 0)
-        ToggleAllChecks(k);
+void CQorFileListDlg::OnCheckAll(UINT nID) {
+  const int k = CategoryOfControl(nID, &MainLayout::CategoryIds::checkAll);
+  if (k >= 0) ToggleAllChecks(k);
 }

@@ -13,103 +13,102 @@
 #include "Schedule.h"
 #include "resource.h"
 
-class CQorFileListDlg : public CDialog
-{
-public:
-    explicit CQorFileListDlg(CWnd* pParent = nullptr);
-    ~CQorFileListDlg() override;
+class CQorFileListDlg : public CDialog {
+ public:
+  explicit CQorFileListDlg(CWnd* pParent = nullptr);
+  ~CQorFileListDlg() override;
 
-    enum { IDD = IDD_QORFILELIST_DIALOG };
+  enum { IDD = IDD_QORFILELIST_DIALOG };
 
-    // The card-watch worker's callback; runs on the worker thread.
-    static void OnCardReport(const SYSTEMTIME* pTime, BYTE nCardDisk, void* pUser);
+  // The card-watch worker's callback; runs on the worker thread.
+  static void OnCardReport(const SYSTEMTIME* pTime, BYTE nCardDisk, void* pUser);
 
-    HICON m_hIcon;
-    BYTE m_bBackupMode;
-    CQorLib m_QorLib;
-    CSchedule m_Schedule;
-    std::atomic<BYTE> m_nCardReported;
-    BYTE m_bNeedLoad;
-    BYTE m_bAllChecked[4];
-    CButton m_btnReload;
-    CStatic m_grpEvent;
-    CStatic m_grpNormal;
-    CStatic m_grpPark;
-    CStatic m_grpPhoto;
-    CListCtrl m_listEvent;
-    CListCtrl m_listNormal;
-    CListCtrl m_listPhoto;
-    CListCtrl m_listPark;
-    CButton m_btnEventAvi;
-    CButton m_btnNormalAvi;
-    CButton m_btnPhotoJpg;
-    CButton m_btnParkAvi;
-    CButton m_btnEventBackup;
-    CButton m_btnNormalBackup;
-    CButton m_btnParkBackup;
-    CButton m_btnPhotoBackup;
-    CStatic m_txtEventSum;
-    CStatic m_txtNormalSum;
-    CStatic m_txtParkSum;
-    CStatic m_txtPhotoSum;
+  HICON m_hIcon;
+  BYTE m_bBackupMode;
+  CQorLib m_QorLib;
+  CSchedule m_Schedule;
+  std::atomic<BYTE> m_nCardReported;
+  BYTE m_bNeedLoad;
+  BYTE m_bAllChecked[4];
+  CButton m_btnReload;
+  CStatic m_grpEvent;
+  CStatic m_grpNormal;
+  CStatic m_grpPark;
+  CStatic m_grpPhoto;
+  CListCtrl m_listEvent;
+  CListCtrl m_listNormal;
+  CListCtrl m_listPhoto;
+  CListCtrl m_listPark;
+  CButton m_btnEventAvi;
+  CButton m_btnNormalAvi;
+  CButton m_btnPhotoJpg;
+  CButton m_btnParkAvi;
+  CButton m_btnEventBackup;
+  CButton m_btnNormalBackup;
+  CButton m_btnParkBackup;
+  CButton m_btnPhotoBackup;
+  CStatic m_txtEventSum;
+  CStatic m_txtNormalSum;
+  CStatic m_txtParkSum;
+  CStatic m_txtPhotoSum;
 
-    // Made by ApplyLayout; they outlive the window's controls.
-    CFont m_fontList;
-    CImageList m_imgRowHeight;
+  // Made by ApplyLayout; they outlive the window's controls.
+  CFont m_fontList;
+  CImageList m_imgRowHeight;
 
-    // Device requests of the card discovery (the system's; tests put a table
-    // of drives here before the window opens).
-    CardDiscovery::DeviceAccess* m_pCardDevices;
-    // Rises whenever the lists are cleared: rows and summaries of a load
-    // started before are refused from then on.
-    std::atomic<UINT> m_nLoadGeneration;
-    // Loading threads that may still run; the window waits for them before
-    // its binding goes.
-    CLoadThreads m_loadThreads;
+  // Device requests of the card discovery (the system's; tests put a table
+  // of drives here before the window opens).
+  CardDiscovery::DeviceAccess* m_pCardDevices;
+  // Rises whenever the lists are cleared: rows and summaries of a load
+  // started before are refused from then on.
+  std::atomic<UINT> m_nLoadGeneration;
+  // Loading threads that may still run; the window waits for them before
+  // its binding goes.
+  CLoadThreads m_loadThreads;
 
-    // Card polling, list loading and title; user-interface thread.
-    void StartLoad();
-    void UpdateTitle();
-    CString FindCardDrive(BYTE nCardDisk);
-    int GetVolumeDiskNumber(char chLetter);
-    // Sets the category's summary line; other categories are ignored.
-    void ShowSummary(signed char nCategory, int nCount, ULONGLONG nTotalSize, LONG nTotalSeconds);
-    // Shows the recording's details as a pop-up menu at the mouse pointer.
-    void ShowFileInfo(BYTE nCategory, const CString& strName);
-    // The loading thread; its parameter is the load that StartLoad set up.
-    static UINT AFX_CDECL LoadThreadProc(LPVOID pParam);
+  // Card polling, list loading and title; user-interface thread.
+  void StartLoad();
+  void UpdateTitle();
+  CString FindCardDrive(BYTE nCardDisk);
+  int GetVolumeDiskNumber(char chLetter);
+  // Sets the category's summary line; other categories are ignored.
+  void ShowSummary(signed char nCategory, int nCount, ULONGLONG nTotalSize, LONG nTotalSeconds);
+  // Shows the recording's details as a pop-up menu at the mouse pointer.
+  void ShowFileInfo(BYTE nCategory, const CString& strName);
+  // The loading thread; its parameter is the load that StartLoad set up.
+  static UINT AFX_CDECL LoadThreadProc(LPVOID pParam);
 
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-    BOOL OnInitDialog() override;
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
 
-    BYTE BindRecorder();
-    void ApplyLayout();
+  BYTE BindRecorder();
+  void ApplyLayout();
 
-    // The list of category k (0 Event, 1 Normal, 2 Park, 3 Photo).
-    CListCtrl& CategoryList(int k);
-    CStatic& SummaryText(int k);
-    // Deletes every row (Normal, Event, Park, Photo) and refuses whatever a
-    // running load still sends.
-    void ClearLists();
-    void ResetSummaries();
-    void ToggleAllChecks(int k);
+  // The list of category k (0 Event, 1 Normal, 2 Park, 3 Photo).
+  CListCtrl& CategoryList(int k);
+  CStatic& SummaryText(int k);
+  // Deletes every row (Normal, Event, Park, Photo) and refuses whatever a
+  // running load still sends.
+  void ClearLists();
+  void ResetSummaries();
+  void ToggleAllChecks(int k);
 
-    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
-    afx_msg void OnPaint();
-    afx_msg HCURSOR OnQueryDragIcon();
-    afx_msg void OnTimer(UINT_PTR nIDEvent);
-    afx_msg void OnReload();
-    // Right click and double click on any of the four lists.
-    afx_msg void OnRclickList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
-    afx_msg void OnDblclkList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
-    // Any of the eight export buttons; its command comes from the command table.
-    afx_msg void OnExportCommand(UINT nID);
-    // Any of the four check-all buttons.
-    afx_msg void OnCheckAll(UINT nID);
-    // A row and a summary line from a loading thread.
-    afx_msg LRESULT OnLoadRow(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnLoadSummary(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+  afx_msg void OnPaint();
+  afx_msg HCURSOR OnQueryDragIcon();
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnReload();
+  // Right click and double click on any of the four lists.
+  afx_msg void OnRclickList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnDblclkList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
+  // Any of the eight export buttons; its command comes from the command table.
+  afx_msg void OnExportCommand(UINT nID);
+  // Any of the four check-all buttons.
+  afx_msg void OnCheckAll(UINT nID);
+  // A row and a summary line from a loading thread.
+  afx_msg LRESULT OnLoadRow(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnLoadSummary(WPARAM wParam, LPARAM lParam);
 
-    DECLARE_MESSAGE_MAP()
+  DECLARE_MESSAGE_MAP()
 };

@@ -82,8 +82,7 @@ std::string SummaryText(int category, int count, std::uint64_t totalSize, std::i
     return Format("file: %04d, size: %dB", count, static_cast<int>(totalSize));
   }
   if (totalSize > kGiB)
-    return Format("file: %04d, size: %0.2fG, time %02d:%02d", count, Scaled(totalSize, 1073741824.0), hours,
-                  minutes);
+    return Format("file: %04d, size: %0.2fG, time %02d:%02d", count, Scaled(totalSize, 1073741824.0), hours, minutes);
   if (totalSize > kMiB)
     return Format("file: %04d, size: %0.2fM, time %02d:%02d", count, Scaled(totalSize, 1048576.0), hours, minutes);
   if (totalSize > kKiB)

@@ -9,12 +9,10 @@ const WORD kDialogClassAtom = 0x8002;
 
 }  // namespace
 
-BOOL RegisterViewerWindowClass(HINSTANCE hInstance)
-{
-    WNDCLASSA wc = {};
-    if (!::GetClassInfoA(hInstance, MAKEINTATOM(kDialogClassAtom), &wc))
-        return FALSE;
-    wc.hInstance = hInstance;
-    wc.lpszClassName = kViewerName;
-    return ::RegisterClassA(&wc) != 0;
+BOOL RegisterViewerWindowClass(HINSTANCE hInstance) {
+  WNDCLASSA wc = {};
+  if (!::GetClassInfoA(hInstance, MAKEINTATOM(kDialogClassAtom), &wc)) return FALSE;
+  wc.hInstance = hInstance;
+  wc.lpszClassName = kViewerName;
+  return ::RegisterClassA(&wc) != 0;
 }

@@ -13,15 +13,13 @@ namespace {
 const UINT_PTR kDoneTimer = 0;
 const UINT kDonePeriod = 1000;
 
-struct FileCloser
-{
-    void operator()(FILE* f) const { std::fclose(f); }
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-std::string_view Bytes(const CString& str)
-{
-    return std::string_view(str.GetString(), static_cast<std::size_t>(str.GetLength()));
+std::string_view Bytes(const CString& str) {
+  return std::string_view(str.GetString(), static_cast<std::size_t>(str.GetLength()));
 }
 
 }  // namespace
@@ -37,156 +35,130 @@ AVIProgress::AVIProgress(CWnd* pParent, BYTE bBackup)
       m_bRun(0),
       m_bBackup(bBackup),
       m_bDone(0),
-      m_nMode(0)
-{
-}
+      m_nMode(0) {}
 
 AVIProgress::~AVIProgress() {}
 
-void AVIProgress::DoDataExchange(CDataExchange* pDX)
-{
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_PROGRESS_TOTAL, m_progTotal);
-    DDX_Control(pDX, IDC_PROGRESS_STEP, m_progStep);
+void AVIProgress::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_PROGRESS_TOTAL, m_progTotal);
+  DDX_Control(pDX, IDC_PROGRESS_STEP, m_progStep);
 }
 
 BEGIN_MESSAGE_MAP(AVIProgress, CDialog)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-BOOL AVIProgress::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    SetDlgItemText(IDC_TXT_REQUEST, "Requesting action.");
+BOOL AVIProgress::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetDlgItemText(IDC_TXT_REQUEST, "Requesting action.");
 
-    m_strFolder = ExportPlan::kFolder;
-    m_bDone = 0;
-    if (!StartThread())
-    {
-        // Without a worker nothing would ever finish: end at once, with no
-        // completion prompt, since nothing was exported.
-        EndDialog(IDABORT);
-        return TRUE;
-    }
-    SetTimer(kDoneTimer, kDonePeriod, nullptr);
+  m_strFolder = ExportPlan::kFolder;
+  m_bDone = 0;
+  if (!StartThread()) {
+    // Without a worker nothing would ever finish: end at once, with no
+    // completion prompt, since nothing was exported.
+    EndDialog(IDABORT);
     return TRUE;
+  }
+  SetTimer(kDoneTimer, kDonePeriod, nullptr);
+  return TRUE;
 }
 
-BOOL AVIProgress::StartThread()
-{
-    m_bRun = 1;
-    // Suspended until its object is stored and set up: a worker that ends at
-    // once deletes its own object.
-    CWinThread* pThread = AfxBeginThread(&AVIProgress::ExportThreadProc, this, THREAD_PRIORITY_NORMAL, 0,
-                                         CREATE_SUSPENDED, nullptr);
-    if (pThread == nullptr)
-        return FALSE;
-    m_pThread = pThread;
-    pThread->m_bAutoDelete = TRUE;
-    pThread->ResumeThread();
-    return TRUE;
+BOOL AVIProgress::StartThread() {
+  m_bRun = 1;
+  // Suspended until its object is stored and set up: a worker that ends at
+  // once deletes its own object.
+  CWinThread* pThread =
+      AfxBeginThread(&AVIProgress::ExportThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
+  if (pThread == nullptr) return FALSE;
+  m_pThread = pThread;
+  pThread->m_bAutoDelete = TRUE;
+  pThread->ResumeThread();
+  return TRUE;
 }
 
-UINT AVIProgress::ExportThreadProc(LPVOID pParam)
-{
-    AVIProgress* pDlg = static_cast<AVIProgress*>(pParam);
+UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
+  AVIProgress* pDlg = static_cast<AVIProgress*>(pParam);
 
-    if (!FolderExists(pDlg->m_strFolder))
-        ::CreateDirectoryA(pDlg->m_strFolder, nullptr);
+  if (!FolderExists(pDlg->m_strFolder)) ::CreateDirectoryA(pDlg->m_strFolder, nullptr);
 
-    const std::size_t nJobs = static_cast<std::size_t>(pDlg->m_arrJobs.GetSize());
-    if (nJobs > 0)
-    {
-        pDlg->m_progTotal.SetRange(0, static_cast<short>(ExportPlan::TotalRangeUpper(nJobs)));
-        pDlg->m_progStep.SetRange(0, static_cast<short>(ExportPlan::kStepRange));
-        if (pDlg->m_bRun)
-        {
-            for (std::size_t i = 0; i < nJobs; ++i)
-            {
-                const CString strName = pDlg->m_arrJobs.GetAt(static_cast<INT_PTR>(i));
-                const ExportPlan::BarPositions before = ExportPlan::BeforeJob(i);
-                pDlg->m_progTotal.SetPos(before.total);
-                pDlg->m_progStep.SetPos(before.step);
-                pDlg->ExportFile(strName);
-                if (i == nJobs - 1)
-                {
-                    const ExportPlan::BarPositions after = ExportPlan::AfterLastJob(nJobs);
-                    pDlg->m_progTotal.SetPos(after.total);
-                    pDlg->m_progStep.SetPos(after.step);
-                }
-                ::Sleep(1);
-            }
+  const std::size_t nJobs = static_cast<std::size_t>(pDlg->m_arrJobs.GetSize());
+  if (nJobs > 0) {
+    pDlg->m_progTotal.SetRange(0, static_cast<short>(ExportPlan::TotalRangeUpper(nJobs)));
+    pDlg->m_progStep.SetRange(0, static_cast<short>(ExportPlan::kStepRange));
+    if (pDlg->m_bRun) {
+      for (std::size_t i = 0; i < nJobs; ++i) {
+        const CString strName = pDlg->m_arrJobs.GetAt(static_cast<INT_PTR>(i));
+        const ExportPlan::BarPositions before = ExportPlan::BeforeJob(i);
+        pDlg->m_progTotal.SetPos(before.total);
+        pDlg->m_progStep.SetPos(before.step);
+        pDlg->ExportFile(strName);
+        if (i == nJobs - 1) {
+          const ExportPlan::BarPositions after = ExportPlan::AfterLastJob(nJobs);
+          pDlg->m_progTotal.SetPos(after.total);
+          pDlg->m_progStep.SetPos(after.step);
         }
+        ::Sleep(1);
+      }
     }
+  }
 
-    // The last touch of the dialog: from here on it may be destroyed.
-    pDlg->m_bDone.store(1, std::memory_order_release);
-    return 0;
+  // The last touch of the dialog: from here on it may be destroyed.
+  pDlg->m_bDone.store(1, std::memory_order_release);
+  return 0;
 }
 
-void AVIProgress::ExportFile(CString strName)
-{
-    // The library names its own files after the recording and the picture
-    // path is the folder followed by the name: a name that is no plain file
-    // name in the folder is skipped like a failed recording.
-    if (!ExportPlan::IsSafeFileName(Bytes(strName)))
-        return;
+void AVIProgress::ExportFile(CString strName) {
+  // The library names its own files after the recording and the picture
+  // path is the folder followed by the name: a name that is no plain file
+  // name in the folder is skipped like a failed recording.
+  if (!ExportPlan::IsSafeFileName(Bytes(strName))) return;
 
-    if (m_bBackup)
-    {
-        if (m_pQorLib != nullptr)
-            m_pQorLib->Make_Qor_File(strName);
-        return;
-    }
+  if (m_bBackup) {
+    if (m_pQorLib != nullptr) m_pQorLib->Make_Qor_File(strName);
+    return;
+  }
 
-    std::printf("%d \n", m_nMode);
-    if (ExportPlan::KindOf(m_bBackup, m_nMode) != ExportPlan::JobKind::Picture)
-    {
-        if (m_pQorLib != nullptr)
-            m_pQorLib->Make_Avi_File(strName);
-        return;
-    }
+  std::printf("%d \n", m_nMode);
+  if (ExportPlan::KindOf(m_bBackup, m_nMode) != ExportPlan::JobKind::Picture) {
+    if (m_pQorLib != nullptr) m_pQorLib->Make_Avi_File(strName);
+    return;
+  }
 
-    // Zeroed, so a library that reports more bytes than it wrote cannot put
-    // leftover memory of this process into the file.
-    std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[ExportPlan::kPictureBufferSize]());
-    if (!pBuffer)
-        return;
-    DWORD dwLength = 0;
-    if (m_pQorLib != nullptr)
-        m_pQorLib->Make_Picture_File(strName, &dwLength, pBuffer.get());
-    std::printf("%s \n", static_cast<LPCTSTR>(strName));
+  // Zeroed, so a library that reports more bytes than it wrote cannot put
+  // leftover memory of this process into the file.
+  std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[ExportPlan::kPictureBufferSize]());
+  if (!pBuffer) return;
+  DWORD dwLength = 0;
+  if (m_pQorLib != nullptr) m_pQorLib->Make_Picture_File(strName, &dwLength, pBuffer.get());
+  std::printf("%s \n", static_cast<LPCTSTR>(strName));
 
-    std::string strPath;
-    ExportPlan::PicturePath(Bytes(strName), &strPath);
-    // A count beyond the buffer cannot be trusted: nothing is written and an
-    // existing file of that name is kept.
-    if (ExportPlan::PictureFits(dwLength))
-    {
-        FilePtr file(std::fopen(strPath.c_str(), "wb"));
-        if (file && dwLength > 0)
-            std::fwrite(pBuffer.get(), 1, dwLength, file.get());
-    }
-    std::printf("%s \n", strPath.c_str());
+  std::string strPath;
+  ExportPlan::PicturePath(Bytes(strName), &strPath);
+  // A count beyond the buffer cannot be trusted: nothing is written and an
+  // existing file of that name is kept.
+  if (ExportPlan::PictureFits(dwLength)) {
+    FilePtr file(std::fopen(strPath.c_str(), "wb"));
+    if (file && dwLength > 0) std::fwrite(pBuffer.get(), 1, dwLength, file.get());
+  }
+  std::printf("%s \n", strPath.c_str());
 }
 
-bool AVIProgress::FolderExists(CString strPath)
-{
-    CFileStatus status;
-    return CFile::GetStatus(strPath, status) && (status.m_attribute & CFile::directory) != 0;
+bool AVIProgress::FolderExists(CString strPath) {
+  CFileStatus status;
+  return CFile::GetStatus(strPath, status) && (status.m_attribute & CFile::directory) != 0;
 }
 
-void AVIProgress::OnTimer(UINT_PTR nIDEvent)
-{
-    CDialog::OnTimer(nIDEvent);
-    // Cleared before the prompt, so ticks during the prompt do nothing.
-    if (m_bDone.exchange(0, std::memory_order_acquire) == 0)
-        return;
+void AVIProgress::OnTimer(UINT_PTR nIDEvent) {
+  CDialog::OnTimer(nIDEvent);
+  // Cleared before the prompt, so ticks during the prompt do nothing.
+  if (m_bDone.exchange(0, std::memory_order_acquire) == 0) return;
 
-    const std::string strPrompt = ExportPlan::CompletionPrompt();
-    if (MessageBox(strPrompt.c_str(), ExportPlan::kPromptTitle, MB_YESNO) == IDYES)
-        s_pfnShellExecute(nullptr, "explore", ExportPlan::kFolder, nullptr, nullptr, SW_SHOWNORMAL);
-    EndDialog(IDOK);
+  const std::string strPrompt = ExportPlan::CompletionPrompt();
+  if (MessageBox(strPrompt.c_str(), ExportPlan::kPromptTitle, MB_YESNO) == IDYES)
+    s_pfnShellExecute(nullptr, "explore", ExportPlan::kFolder, nullptr, nullptr, SW_SHOWNORMAL);
+  EndDialog(IDOK);
 }
 
 void AVIProgress::OnOK() {}

@@ -10,48 +10,47 @@
 #include "QorLib.h"
 #include "resource.h"
 
-class AVIProgress : public CDialog
-{
-    DECLARE_DYNAMIC(AVIProgress)
-public:
-    AVIProgress(CWnd* pParent, BYTE bBackup);
-    ~AVIProgress() override;
+class AVIProgress : public CDialog {
+  DECLARE_DYNAMIC(AVIProgress)
+ public:
+  AVIProgress(CWnd* pParent, BYTE bBackup);
+  ~AVIProgress() override;
 
-    enum { IDD = IDD_AVI_PROGRESS };
+  enum { IDD = IDD_AVI_PROGRESS };
 
-    // Starts the worker; FALSE when the thread could not be created.
-    BOOL StartThread();
-    static UINT ExportThreadProc(LPVOID pParam);
-    // Exports one recording; runs on the worker thread.
-    void ExportFile(CString strName);
-    static bool FolderExists(CString strPath);
+  // Starts the worker; FALSE when the thread could not be created.
+  BOOL StartThread();
+  static UINT ExportThreadProc(LPVOID pParam);
+  // Exports one recording; runs on the worker thread.
+  void ExportFile(CString strName);
+  static bool FolderExists(CString strPath);
 
-    // How the folder is opened in the file explorer; tests put their own
-    // function here.
-    typedef HINSTANCE(WINAPI* ShellExecuteFn)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
-    static ShellExecuteFn s_pfnShellExecute;
+  // How the folder is opened in the file explorer; tests put their own
+  // function here.
+  typedef HINSTANCE(WINAPI* ShellExecuteFn)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+  static ShellExecuteFn s_pfnShellExecute;
 
-    CWinThread* m_pThread;
-    CQorLib* m_pQorLib;
-    BYTE m_bRun;
-    CStringArray m_arrJobs;
-    CString m_strFolder;
-    BYTE m_bBackup;
-    // Set by the worker as its last touch of this object, cleared by the timer.
-    std::atomic<BYTE> m_bDone;
-    int m_nMode;
-    CProgressCtrl m_progTotal;
-    CProgressCtrl m_progStep;
+  CWinThread* m_pThread;
+  CQorLib* m_pQorLib;
+  BYTE m_bRun;
+  CStringArray m_arrJobs;
+  CString m_strFolder;
+  BYTE m_bBackup;
+  // Set by the worker as its last touch of this object, cleared by the timer.
+  std::atomic<BYTE> m_bDone;
+  int m_nMode;
+  CProgressCtrl m_progTotal;
+  CProgressCtrl m_progStep;
 
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-    BOOL OnInitDialog() override;
-    // Enter and Esc do not end the dialog: the worker uses it until the job
-    // is done, and the timer ends it after the completion prompt.
-    void OnOK() override;
-    void OnCancel() override;
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  // Enter and Esc do not end the dialog: the worker uses it until the job
+  // is done, and the timer ends it after the completion prompt.
+  void OnOK() override;
+  void OnCancel() override;
 
-    afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
 
-    DECLARE_MESSAGE_MAP()
+  DECLARE_MESSAGE_MAP()
 };

@@ -63,9 +63,9 @@ double GetDiskSize(DeviceAccess& devices, const std::u16string& drivePath, DiskG
   }
   *geometry = local;
   // 64-bit arithmetic that wraps rather than overflows on absurd answers.
-  const std::int64_t size = static_cast<std::int64_t>(
-      static_cast<std::uint64_t>(local.cylinders) * local.tracksPerCylinder * local.sectorsPerTrack *
-      local.bytesPerSector);
+  const std::int64_t size =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(local.cylinders) * local.tracksPerCylinder *
+                                local.sectorsPerTrack * local.bytesPerSector);
   devices.Trace(Format("Drive path      = %s\n", Narrow(drivePath).c_str()));
   devices.Trace(Format("Cylinders       = %" PRId64 "\n", local.cylinders));
   devices.Trace(Format("Tracks/cylinder = %ld\n", AsLong(local.tracksPerCylinder)));

@@ -11,8 +11,7 @@ int CThread::Start() {
   m_bStopRequest = 0;
   // Created suspended and resumed once m_pWinThread is stored: a thread that
   // ends at once clears the pointer only after it was set.
-  CWinThread* pThread =
-      AfxBeginThread(ThreadProc, this, THREAD_PRIORITY_TIME_CRITICAL, 0, CREATE_SUSPENDED, nullptr);
+  CWinThread* pThread = AfxBeginThread(ThreadProc, this, THREAD_PRIORITY_TIME_CRITICAL, 0, CREATE_SUSPENDED, nullptr);
   if (pThread == nullptr) {
     m_bEnded = 1;
     return 0;

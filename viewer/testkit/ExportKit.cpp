@@ -16,182 +16,146 @@ namespace {
 const char kBarRecorderProp[] = "QorBarRecorder";
 std::vector<ShellCall> g_shellCalls;
 
-HINSTANCE WINAPI RecordShellCall(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show)
-{
-    g_shellCalls.push_back(ShellCall{hwnd, verb ? verb : "", file ? file : "", params != nullptr, dir != nullptr, show});
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+HINSTANCE WINAPI RecordShellCall(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show) {
+  g_shellCalls.push_back(ShellCall{hwnd, verb ? verb : "", file ? file : "", params != nullptr, dir != nullptr, show});
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
 }
 
 }  // namespace
 
-HWND FindProgressDialog()
-{
-    for (HWND h : ThreadDialogs())
-    {
-        HWND bar = ::GetDlgItem(h, IDC_PROGRESS_TOTAL);
-        if (!IsMessageBox(h) && bar != nullptr && ClassName(bar) == "msctls_progress32")
-            return h;
-    }
-    return nullptr;
+HWND FindProgressDialog() {
+  for (HWND h : ThreadDialogs()) {
+    HWND bar = ::GetDlgItem(h, IDC_PROGRESS_TOTAL);
+    if (!IsMessageBox(h) && bar != nullptr && ClassName(bar) == "msctls_progress32") return h;
+  }
+  return nullptr;
 }
 
-AVIProgress* ProgressObject(HWND hDialog)
-{
-    if (hDialog == nullptr)
-        return nullptr;
-    auto* pDlg = reinterpret_cast<CDialog*>(::GetWindowLongPtrA(hDialog, DWLP_USER));
-    if (pDlg == nullptr || !pDlg->IsKindOf(RUNTIME_CLASS(AVIProgress)))
-        return nullptr;
-    return static_cast<AVIProgress*>(pDlg);
+AVIProgress* ProgressObject(HWND hDialog) {
+  if (hDialog == nullptr) return nullptr;
+  auto* pDlg = reinterpret_cast<CDialog*>(::GetWindowLongPtrA(hDialog, DWLP_USER));
+  if (pDlg == nullptr || !pDlg->IsKindOf(RUNTIME_CLASS(AVIProgress))) return nullptr;
+  return static_cast<AVIProgress*>(pDlg);
 }
 
-void PostClosingKeys(HWND hDialog)
-{
-    ::PostMessageA(hDialog, WM_KEYDOWN, VK_ESCAPE, 0);
-    ::PostMessageA(hDialog, WM_KEYUP, VK_ESCAPE, 0xC0000000);
-    ::PostMessageA(hDialog, WM_KEYDOWN, VK_RETURN, 0);
-    ::PostMessageA(hDialog, WM_KEYUP, VK_RETURN, 0xC0000000);
-    ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
-    ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
-    ::PostMessageA(hDialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ::PostMessageA(hDialog, WM_CLOSE, 0, 0);
+void PostClosingKeys(HWND hDialog) {
+  ::PostMessageA(hDialog, WM_KEYDOWN, VK_ESCAPE, 0);
+  ::PostMessageA(hDialog, WM_KEYUP, VK_ESCAPE, 0xC0000000);
+  ::PostMessageA(hDialog, WM_KEYDOWN, VK_RETURN, 0);
+  ::PostMessageA(hDialog, WM_KEYUP, VK_RETURN, 0xC0000000);
+  ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+  ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+  ::PostMessageA(hDialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ::PostMessageA(hDialog, WM_CLOSE, 0, 0);
 }
 
 BarRecorder::BarRecorder()
     : m_hook(WH_CBT, [this](int nCode, WPARAM wParam, LPARAM) {
-          if (nCode == HCBT_CREATEWND)
-              Created(reinterpret_cast<HWND>(wParam));
-      })
-{
-}
+        if (nCode == HCBT_CREATEWND) Created(reinterpret_cast<HWND>(wParam));
+      }) {}
 
-BarRecorder::~BarRecorder()
-{
-    for (const auto& bar : m_bars)
-    {
-        if (::IsWindow(bar.first))
-        {
-            ::SetWindowLongPtrA(bar.first, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bar.second));
-            ::RemovePropA(bar.first, kBarRecorderProp);
-        }
+BarRecorder::~BarRecorder() {
+  for (const auto& bar : m_bars) {
+    if (::IsWindow(bar.first)) {
+      ::SetWindowLongPtrA(bar.first, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bar.second));
+      ::RemovePropA(bar.first, kBarRecorderProp);
     }
+  }
 }
 
-void BarRecorder::Created(HWND hWnd)
-{
-    if (ClassName(hWnd) != "msctls_progress32")
-        return;
-    ::SetPropA(hWnd, kBarRecorderProp, reinterpret_cast<HANDLE>(this));
-    auto old = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BarRecorder::BarProc)));
-    m_bars.emplace_back(hWnd, old);
+void BarRecorder::Created(HWND hWnd) {
+  if (ClassName(hWnd) != "msctls_progress32") return;
+  ::SetPropA(hWnd, kBarRecorderProp, reinterpret_cast<HANDLE>(this));
+  auto old = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BarRecorder::BarProc)));
+  m_bars.emplace_back(hWnd, old);
 }
 
-LRESULT CALLBACK BarRecorder::BarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    WNDPROC old = nullptr;
-    auto* pRecorder = reinterpret_cast<BarRecorder*>(::GetPropA(hWnd, kBarRecorderProp));
-    if (pRecorder != nullptr)
-    {
-        for (const auto& bar : pRecorder->m_bars)
-        {
-            if (bar.first == hWnd)
-                old = bar.second;
-        }
-        if (msg == PBM_SETRANGE)
-            pRecorder->m_changes.push_back(Range(::GetDlgCtrlID(hWnd), LOWORD(lParam), HIWORD(lParam)));
-        else if (msg == PBM_SETRANGE32)
-            pRecorder->m_changes.push_back(
-                Change{::GetDlgCtrlID(hWnd), PBM_SETRANGE32, static_cast<int>(wParam), static_cast<int>(lParam)});
-        else if (msg == PBM_SETPOS)
-            pRecorder->m_changes.push_back(Pos(::GetDlgCtrlID(hWnd), static_cast<int>(wParam)));
+LRESULT CALLBACK BarRecorder::BarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC old = nullptr;
+  auto* pRecorder = reinterpret_cast<BarRecorder*>(::GetPropA(hWnd, kBarRecorderProp));
+  if (pRecorder != nullptr) {
+    for (const auto& bar : pRecorder->m_bars) {
+      if (bar.first == hWnd) old = bar.second;
     }
-    return old != nullptr ? ::CallWindowProcA(old, hWnd, msg, wParam, lParam) : ::DefWindowProcA(hWnd, msg, wParam, lParam);
+    if (msg == PBM_SETRANGE)
+      pRecorder->m_changes.push_back(Range(::GetDlgCtrlID(hWnd), LOWORD(lParam), HIWORD(lParam)));
+    else if (msg == PBM_SETRANGE32)
+      pRecorder->m_changes.push_back(
+          Change{::GetDlgCtrlID(hWnd), PBM_SETRANGE32, static_cast<int>(wParam), static_cast<int>(lParam)});
+    else if (msg == PBM_SETPOS)
+      pRecorder->m_changes.push_back(Pos(::GetDlgCtrlID(hWnd), static_cast<int>(wParam)));
+  }
+  return old != nullptr ? ::CallWindowProcA(old, hWnd, msg, wParam, lParam)
+                        : ::DefWindowProcA(hWnd, msg, wParam, lParam);
 }
 
-std::string Describe(const std::vector<BarRecorder::Change>& changes)
-{
-    std::ostringstream os;
-    for (const BarRecorder::Change& c : changes)
-    {
-        os << (c.id == IDC_PROGRESS_TOTAL ? "total" : c.id == IDC_PROGRESS_STEP ? "step" : "?");
-        if (c.msg == PBM_SETPOS)
-            os << "=" << c.a << " ";
-        else
-            os << "[" << c.a << ".." << c.b << (c.msg == PBM_SETRANGE32 ? "]32 " : "] ");
-    }
-    return os.str();
+std::string Describe(const std::vector<BarRecorder::Change>& changes) {
+  std::ostringstream os;
+  for (const BarRecorder::Change& c : changes) {
+    os << (c.id == IDC_PROGRESS_TOTAL ? "total" : c.id == IDC_PROGRESS_STEP ? "step" : "?");
+    if (c.msg == PBM_SETPOS)
+      os << "=" << c.a << " ";
+    else
+      os << "[" << c.a << ".." << c.b << (c.msg == PBM_SETRANGE32 ? "]32 " : "] ");
+  }
+  return os.str();
 }
 
-ScratchOutputFolder::ScratchOutputFolder(bool present)
-{
-    const std::string folder(kFolder, sizeof kFolder - 2);
-    if (::GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
-    {
-        char saved[64];
-        std::snprintf(saved, sizeof saved, "C:\\DizodOda.saved-%lu", static_cast<unsigned long>(::GetCurrentProcessId()));
-        if (::MoveFileA(folder.c_str(), saved))
-            m_saved = saved;
-        else
-            RemoveOutput();
-    }
-    if (present)
-        ::CreateDirectoryA(folder.c_str(), nullptr);
+ScratchOutputFolder::ScratchOutputFolder(bool present) {
+  const std::string folder(kFolder, sizeof kFolder - 2);
+  if (::GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    char saved[64];
+    std::snprintf(saved, sizeof saved, "C:\\DizodOda.saved-%lu", static_cast<unsigned long>(::GetCurrentProcessId()));
+    if (::MoveFileA(folder.c_str(), saved))
+      m_saved = saved;
+    else
+      RemoveOutput();
+  }
+  if (present) ::CreateDirectoryA(folder.c_str(), nullptr);
 }
 
-ScratchOutputFolder::~ScratchOutputFolder()
-{
-    RemoveOutput();
-    if (!m_saved.empty())
-        ::MoveFileA(m_saved.c_str(), std::string(kFolder, sizeof kFolder - 2).c_str());
+ScratchOutputFolder::~ScratchOutputFolder() {
+  RemoveOutput();
+  if (!m_saved.empty()) ::MoveFileA(m_saved.c_str(), std::string(kFolder, sizeof kFolder - 2).c_str());
 }
 
-void ScratchOutputFolder::RemoveOutput()
-{
-    for (const std::string& name : Files())
-        ::DeleteFileA(File(name).c_str());
-    ::RemoveDirectoryA(std::string(kFolder, sizeof kFolder - 2).c_str());
+void ScratchOutputFolder::RemoveOutput() {
+  for (const std::string& name : Files()) ::DeleteFileA(File(name).c_str());
+  ::RemoveDirectoryA(std::string(kFolder, sizeof kFolder - 2).c_str());
 }
 
-bool ScratchOutputFolder::Exists()
-{
-    const DWORD attr = ::GetFileAttributesA(kFolder);
-    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+bool ScratchOutputFolder::Exists() {
+  const DWORD attr = ::GetFileAttributesA(kFolder);
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::vector<std::string> ScratchOutputFolder::Files()
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE find = ::FindFirstFileA((std::string(kFolder) + "*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do
-    {
-        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            names.push_back(fd.cFileName);
-    } while (::FindNextFileA(find, &fd));
-    ::FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
+std::vector<std::string> ScratchOutputFolder::Files() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE find = ::FindFirstFileA((std::string(kFolder) + "*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(fd.cFileName);
+  } while (::FindNextFileA(find, &fd));
+  ::FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-ULONGLONG ScratchOutputFolder::Identity()
-{
-    HANDLE h = ::CreateFileA(kFolder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return 0;
-    BY_HANDLE_FILE_INFORMATION info = {};
-    const BOOL ok = ::GetFileInformationByHandle(h, &info);
-    ::CloseHandle(h);
-    return ok ? (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+ULONGLONG ScratchOutputFolder::Identity() {
+  HANDLE h = ::CreateFileA(kFolder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const BOOL ok = ::GetFileInformationByHandle(h, &info);
+  ::CloseHandle(h);
+  return ok ? (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
 }
 
-ShellRecorder::ShellRecorder()
-{
-    g_shellCalls.clear();
-    AVIProgress::s_pfnShellExecute = &RecordShellCall;
+ShellRecorder::ShellRecorder() {
+  g_shellCalls.clear();
+  AVIProgress::s_pfnShellExecute = &RecordShellCall;
 }
 
 ShellRecorder::~ShellRecorder() { AVIProgress::s_pfnShellExecute = &::ShellExecuteA; }

@@ -29,35 +29,33 @@ void PostClosingKeys(HWND hDialog);
 // Records the range and position messages that the progress bars receive,
 // from their creation on: a window hook of this thread subclasses every
 // progress bar created while the recorder lives.
-class BarRecorder
-{
-public:
-    struct Change
-    {
-        int id;    // control id
-        UINT msg;  // PBM_SETRANGE or PBM_SETPOS
-        int a;     // lower bound, or the position
-        int b;     // upper bound (PBM_SETRANGE)
-        bool operator==(const Change& o) const { return id == o.id && msg == o.msg && a == o.a && b == o.b; }
-    };
+class BarRecorder {
+ public:
+  struct Change {
+    int id;    // control id
+    UINT msg;  // PBM_SETRANGE or PBM_SETPOS
+    int a;     // lower bound, or the position
+    int b;     // upper bound (PBM_SETRANGE)
+    bool operator==(const Change& o) const { return id == o.id && msg == o.msg && a == o.a && b == o.b; }
+  };
 
-    BarRecorder();
-    ~BarRecorder();
-    BarRecorder(const BarRecorder&) = delete;
-    BarRecorder& operator=(const BarRecorder&) = delete;
+  BarRecorder();
+  ~BarRecorder();
+  BarRecorder(const BarRecorder&) = delete;
+  BarRecorder& operator=(const BarRecorder&) = delete;
 
-    const std::vector<Change>& Changes() const { return m_changes; }
+  const std::vector<Change>& Changes() const { return m_changes; }
 
-    static Change Range(int id, int lower, int upper) { return Change{id, PBM_SETRANGE, lower, upper}; }
-    static Change Pos(int id, int pos) { return Change{id, PBM_SETPOS, pos, 0}; }
+  static Change Range(int id, int lower, int upper) { return Change{id, PBM_SETRANGE, lower, upper}; }
+  static Change Pos(int id, int pos) { return Change{id, PBM_SETPOS, pos, 0}; }
 
-private:
-    static LRESULT CALLBACK BarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    void Created(HWND hWnd);
+ private:
+  static LRESULT CALLBACK BarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void Created(HWND hWnd);
 
-    ThreadHook m_hook;
-    std::vector<Change> m_changes;
-    std::vector<std::pair<HWND, WNDPROC>> m_bars;
+  ThreadHook m_hook;
+  std::vector<Change> m_changes;
+  std::vector<std::pair<HWND, WNDPROC>> m_bars;
 };
 
 std::string Describe(const std::vector<BarRecorder::Change>& changes);
@@ -66,44 +64,41 @@ std::string Describe(const std::vector<BarRecorder::Change>& changes);
 // for the test and put back at the end; the test's own folder is removed
 // with its files. Other processes of the prefix that take the folder's lock
 // wait meanwhile.
-class ScratchOutputFolder
-{
-public:
-    explicit ScratchOutputFolder(bool present);
-    ~ScratchOutputFolder();
-    ScratchOutputFolder(const ScratchOutputFolder&) = delete;
-    ScratchOutputFolder& operator=(const ScratchOutputFolder&) = delete;
+class ScratchOutputFolder {
+ public:
+  explicit ScratchOutputFolder(bool present);
+  ~ScratchOutputFolder();
+  ScratchOutputFolder(const ScratchOutputFolder&) = delete;
+  ScratchOutputFolder& operator=(const ScratchOutputFolder&) = delete;
 
-    static std::string File(const std::string& name) { return std::string(kFolder) + name; }
-    static bool Exists();
-    // Names of the files in the folder, sorted.
-    static std::vector<std::string> Files();
-    // The file system's identity of the folder (its file index), 0 when
-    // absent: a folder made anew gets another one.
-    static ULONGLONG Identity();
+  static std::string File(const std::string& name) { return std::string(kFolder) + name; }
+  static bool Exists();
+  // Names of the files in the folder, sorted.
+  static std::vector<std::string> Files();
+  // The file system's identity of the folder (its file index), 0 when
+  // absent: a folder made anew gets another one.
+  static ULONGLONG Identity();
 
-private:
-    static void RemoveOutput();
-    qortest::OutputFolderLock m_lock;
-    std::string m_saved;
+ private:
+  static void RemoveOutput();
+  qortest::OutputFolderLock m_lock;
+  std::string m_saved;
 };
 
 // Records the calls that the progress dialog makes to open the folder.
-struct ShellCall
-{
-    HWND hwnd;
-    std::string verb;
-    std::string file;
-    bool params;
-    bool dir;
-    int show;
+struct ShellCall {
+  HWND hwnd;
+  std::string verb;
+  std::string file;
+  bool params;
+  bool dir;
+  int show;
 };
-class ShellRecorder
-{
-public:
-    ShellRecorder();
-    ~ShellRecorder();
-    const std::vector<ShellCall>& Calls() const;
+class ShellRecorder {
+ public:
+  ShellRecorder();
+  ~ShellRecorder();
+  const std::vector<ShellCall>& Calls() const;
 };
 
 }  // namespace qorui

@@ -47,23 +47,20 @@ std::string CardLine(const char* category, const std::string& name, char kind, u
 
 // Drives in place of the machine's: a fixed disk 0 under D and the card's
 // removable disk under F.
-class CardOnDriveF : public CardDiscovery::DeviceAccess
-{
-public:
-    explicit CardOnDriveF(std::uint32_t cardDisk = 2, bool withCard = true)
-        : m_cardDisk(cardDisk), m_withCard(withCard)
-    {
-    }
+class CardOnDriveF : public CardDiscovery::DeviceAccess {
+ public:
+  explicit CardOnDriveF(std::uint32_t cardDisk = 2, bool withCard = true)
+      : m_cardDisk(cardDisk), m_withCard(withCard) {}
 
-    std::uint32_t LogicalDrives() override;
-    bool VolumeDiskExtents(const std::string& path, unsigned char* buffer, std::uint32_t size) override;
-    bool DriveGeometry(const std::u16string& path, unsigned char* geometry) override;
-    std::uint32_t LastError() override { return 2; }
-    void Trace(const std::string&) override {}
+  std::uint32_t LogicalDrives() override;
+  bool VolumeDiskExtents(const std::string& path, unsigned char* buffer, std::uint32_t size) override;
+  bool DriveGeometry(const std::u16string& path, unsigned char* geometry) override;
+  std::uint32_t LastError() override { return 2; }
+  void Trace(const std::string&) override {}
 
-private:
-    std::uint32_t m_cardDisk;
-    bool m_withCard;
+ private:
+  std::uint32_t m_cardDisk;
+  bool m_withCard;
 };
 
 // Registers the common controls and, unless the program has it already,
@@ -72,33 +69,31 @@ bool PrepareWindows();
 
 // PrepareWindows once before the program's tests; add it with
 // ::testing::AddGlobalTestEnvironment.
-class WindowEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(PrepareWindows()); }
+class WindowEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(PrepareWindows()); }
 };
 
 // A window hook of this thread (WH_CBT, WH_CALLWNDPROC, ...) that hands
 // every call to a function while the object lives.
-class ThreadHook
-{
-public:
-    using Callback = std::function<void(int nCode, WPARAM wParam, LPARAM lParam)>;
+class ThreadHook {
+ public:
+  using Callback = std::function<void(int nCode, WPARAM wParam, LPARAM lParam)>;
 
-    ThreadHook(int idHook, Callback callback);
-    ~ThreadHook();
-    ThreadHook(const ThreadHook&) = delete;
-    ThreadHook& operator=(const ThreadHook&) = delete;
+  ThreadHook(int idHook, Callback callback);
+  ~ThreadHook();
+  ThreadHook(const ThreadHook&) = delete;
+  ThreadHook& operator=(const ThreadHook&) = delete;
 
-    bool Hooked() const { return m_hook != nullptr; }
+  bool Hooked() const { return m_hook != nullptr; }
 
-private:
-    template <int idHook>
-    static LRESULT CALLBACK Proc(int nCode, WPARAM wParam, LPARAM lParam);
+ private:
+  template <int idHook>
+  static LRESULT CALLBACK Proc(int nCode, WPARAM wParam, LPARAM lParam);
 
-    int m_idHook;
-    Callback m_callback;
-    HHOOK m_hook = nullptr;
+  int m_idHook;
+  Callback m_callback;
+  HHOOK m_hook = nullptr;
 };
 
 }  // namespace qorui

@@ -83,14 +83,29 @@ GlyphSet& glyph_set() {
 // Spoils one slot of the set in one of seven ways.
 void spoil(wm_picture& p, uint8_t how) {
   switch (how % 8) {
-    case 1: p.luma = nullptr; break;
-    case 2: p.chroma = nullptr; break;
-    case 3: p.alpha = nullptr; break;
-    case 4: p.width = 0; break;
-    case 5: p.height = 0; break;
-    case 6: p.width = -p.width; break;
-    case 7: p.height = INT32_MIN; break;
-    default: break;
+    case 1:
+      p.luma = nullptr;
+      break;
+    case 2:
+      p.chroma = nullptr;
+      break;
+    case 3:
+      p.alpha = nullptr;
+      break;
+    case 4:
+      p.width = 0;
+      break;
+    case 5:
+      p.height = 0;
+      break;
+    case 6:
+      p.width = -p.width;
+      break;
+    case 7:
+      p.height = INT32_MIN;
+      break;
+    default:
+      break;
   }
 }
 
@@ -101,8 +116,8 @@ std::vector<uint8_t> bytes_of(const T& value) {
 }
 
 // The run's result as the reference sees it: 0 drawn, -1 refused.
-int32_t check_run(const wm_bg* bg, const wm_pictures* pictures, const wm_layout* layout,
-                  bool need_state, const wm_brightness* state) {
+int32_t check_run(const wm_bg* bg, const wm_pictures* pictures, const wm_layout* layout, bool need_state,
+                  const wm_brightness* state) {
   if (!bg || !pictures || !layout || (need_state && !state) || !bg->y_plane || !bg->uv_plane) {
     return -1;
   }
@@ -177,8 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wmfuzz::ref_glyph(width, height, x, y, w, h, ey, euv, luma, chroma, alpha, false);
       }
     } else if (op == kBlendAdjust) {
-      yuv420sp_blending_adjust_brightness(width, height, x, y, w, h, fy, fuv, luma, chroma, alpha,
-                                          bright);
+      yuv420sp_blending_adjust_brightness(width, height, x, y, w, h, fy, fuv, luma, chroma, alpha, bright);
       if (planes_given) {
         wmfuzz::ref_glyph(width, height, x, y, w, h, ey, euv, luma, chroma, alpha, bright != 0);
       }
@@ -219,19 +233,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Measured on the frame before the run is drawn; the glyphs of a run
         // never overlap, so that is the frame under each glyph.
         const uint8_t* plain = before.data() + GuardedFrame::kGuard;
-        expected_state.flags[i] = wmfuzz::ref_bright(width, height, column, y, g.width, g.height,
-                                                     plain);
+        expected_state.flags[i] = wmfuzz::ref_bright(width, height, column, y, g.width, g.height, plain);
       }
-      wmfuzz::ref_glyph(width, height, column, y, g.width, g.height, ey, euv, g.luma, g.chroma,
-                        g.alpha, adjust && expected_state.flags[i] != 0);
+      wmfuzz::ref_glyph(width, height, column, y, g.width, g.height, ey, euv, g.luma, g.chroma, g.alpha,
+                        adjust && expected_state.flags[i] != 0);
       column += g.width;
     }
   }
 
-  int32_t result = op == kRun
-                       ? watermark_blending(bg_arg, pictures_arg, layout_arg)
-                       : watermark_blending_ajust_brightness(bg_arg, pictures_arg, layout_arg,
-                                                             state_arg);
+  int32_t result = op == kRun ? watermark_blending(bg_arg, pictures_arg, layout_arg)
+                              : watermark_blending_ajust_brightness(bg_arg, pictures_arg, layout_arg, state_arg);
 
   WM_FUZZ_CHECK(frame.guards_intact());
   WM_FUZZ_CHECK(result == expected_result);

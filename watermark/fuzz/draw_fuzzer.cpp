@@ -63,8 +63,8 @@ bool scaled(int32_t position, const wm_frame& frame, int32_t* out) {
 // Draws one region as the library must: the text mapped to pictures, the
 // run refused when a picture is missing or it is wider than the frame,
 // every glyph clipped to the frame.
-void reference_region(const wm_ctrl* ctrl, const char* text, int32_t x, int32_t y,
-                      int32_t width, int32_t height, uint8_t* y_plane, uint8_t* uv_plane) {
+void reference_region(const wm_ctrl* ctrl, const char* text, int32_t x, int32_t y, int32_t width, int32_t height,
+                      uint8_t* y_plane, uint8_t* uv_plane) {
   if (text[0] == '\0') return;
   wm_layout layout{};
   int32_t bad = 0;
@@ -79,8 +79,7 @@ void reference_region(const wm_ctrl* ctrl, const char* text, int32_t x, int32_t 
   int64_t column = x;
   for (int32_t i = 0; i < layout.count; i++) {
     const wm_picture& g = ctrl->pictures.picture[layout.index[i]];
-    wmfuzz::ref_glyph(width, height, column, y, g.width, g.height, y_plane, uv_plane, g.luma,
-                      g.chroma, g.alpha, false);
+    wmfuzz::ref_glyph(width, height, column, y, g.width, g.height, y_plane, uv_plane, g.luma, g.chroma, g.alpha, false);
     column += g.width;
   }
 }
@@ -140,8 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WM_FUZZ_CHECK(f.width == width && f.height == height && f.mode == mode);
   WM_FUZZ_CHECK(std::memcmp(&f.scale, &given.scale, sizeof f.scale) == 0);
 
-  if (!frame_arg || !ctrl_arg || !live_text || !f.y_plane || !f.uv_plane || width <= 0 ||
-      height <= 0) {
+  if (!frame_arg || !ctrl_arg || !live_text || !f.y_plane || !f.uv_plane || width <= 0 || height <= 0) {
     WM_FUZZ_CHECK(result == -1);
     WM_FUZZ_CHECK(frame.bytes() == before);
     WM_FUZZ_CHECK(f.x == given.x && f.y == given.y && f.text == given.text);
@@ -168,8 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t x, y;
     if (!scaled(ctrl->regions[i].x, f, &x) || !scaled(ctrl->regions[i].y, f, &y)) return 0;
     if (i == last) WM_FUZZ_CHECK(f.x == x && f.y == y);
-    reference_region(ctrl, i == 0 ? live_text : ctrl->regions[i].text, x, y, width, height,
-                     y_plane, uv_plane);
+    reference_region(ctrl, i == 0 ? live_text : ctrl->regions[i].text, x, y, width, height, y_plane, uv_plane);
   }
   WM_FUZZ_CHECK(frame.bytes() == expected);
   return 0;

@@ -91,8 +91,7 @@ static void put_le32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 static std::string glyph_path(int32_t height, int32_t n) {
-  return std::string(WM_FUZZ_GLYPH_DIR) + "wm_" + std::to_string(height) + "p_" +
-         std::to_string(n) + ".bmp";
+  return std::string(WM_FUZZ_GLYPH_DIR) + "wm_" + std::to_string(height) + "p_" + std::to_string(n) + ".bmp";
 }
 
 void write_glyph_set(int32_t height, int32_t count) {
@@ -130,12 +129,9 @@ void write_glyph_set(int32_t height, int32_t count) {
 }
 
 static void check_report(int prio, const char* tag, const char* message, void*) {
-  WM_FUZZ_CHECK(prio == ANDROID_LOG_DEBUG || prio == ANDROID_LOG_WARN ||
-                prio == ANDROID_LOG_ERROR);
-  WM_FUZZ_CHECK(std::strcmp(tag, "Water_mark_interface") == 0 ||
-                std::strcmp(tag, "Water_mark") == 0);
-  WM_FUZZ_CHECK(message[0] == '<' ||
-                std::strcmp(message, "invalid water mark display buffer!") == 0);
+  WM_FUZZ_CHECK(prio == ANDROID_LOG_DEBUG || prio == ANDROID_LOG_WARN || prio == ANDROID_LOG_ERROR);
+  WM_FUZZ_CHECK(std::strcmp(tag, "Water_mark_interface") == 0 || std::strcmp(tag, "Water_mark") == 0);
+  WM_FUZZ_CHECK(message[0] == '<' || std::strcmp(message, "invalid water mark display buffer!") == 0);
 }
 
 void capture_reports() {
@@ -145,9 +141,8 @@ void capture_reports() {
 
 static int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : (v - 1) / 2; }
 
-void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h,
-               uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma,
-               const uint8_t* alpha, bool invert) {
+void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, uint8_t* y_plane,
+               uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma, const uint8_t* alpha, bool invert) {
   if (w <= 0 || h <= 0) return;
   for (int64_t r = 0; r < h; r++) {
     for (int64_t j = 0; j < w; j++) {
@@ -168,8 +163,7 @@ void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, i
   }
 }
 
-int32_t ref_bright(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h,
-                   const uint8_t* y_plane) {
+int32_t ref_bright(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, const uint8_t* y_plane) {
   if (!y_plane) return 0;
   int64_t rows = 0, bright = 0;
   for (int64_t r = y; r < y + h; r++) {

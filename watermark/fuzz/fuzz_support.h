@@ -18,8 +18,7 @@ namespace wmfuzz {
 // Prints the failed condition and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void fail(const char* file, int line, const char* condition);
 
-#define WM_FUZZ_CHECK(condition) \
-  ((condition) ? (void)0 : ::wmfuzz::fail(__FILE__, __LINE__, #condition))
+#define WM_FUZZ_CHECK(condition) ((condition) ? (void)0 : ::wmfuzz::fail(__FILE__, __LINE__, #condition))
 
 // Little-endian fields of an input; bytes past its end read as zero.
 class Reader {
@@ -77,21 +76,17 @@ void write_glyph_set(int32_t height, int32_t count);
 void capture_reports();
 
 // The blend of one byte: (A*G + F*(256 - A)) >> 8.
-inline uint8_t ref_blend(int f, int g, int a) {
-  return static_cast<uint8_t>((a * g + f * (256 - a)) >> 8);
-}
+inline uint8_t ref_blend(int f, int g, int a) { return static_cast<uint8_t>((a * g + f * (256 - a)) >> 8); }
 
 // One w x h glyph at (x, y), pixel by pixel, clipped to the frame: luma rows
 // and columns inside width x height, chroma rows floor(y/2) + r/2 below
 // height/2 for the even glyph rows. invert blends 256 - G for the luma.
-void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h,
-               uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma,
-               const uint8_t* alpha, bool invert);
+void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, uint8_t* y_plane,
+               uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma, const uint8_t* alpha, bool invert);
 
 // The brightness test over the part of the area inside the frame; an empty
 // part is not bright.
-int32_t ref_bright(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h,
-                   const uint8_t* y_plane);
+int32_t ref_bright(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, const uint8_t* y_plane);
 
 }  // namespace wmfuzz
 

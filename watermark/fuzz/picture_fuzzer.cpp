@@ -19,8 +19,7 @@ namespace {
 
 int32_t le32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 int64_t side(int32_t field) { return field < 0 ? -static_cast<int64_t>(field) : field; }
@@ -123,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   wm_free_picture(&from_memory);
   wm_free_picture(&from_file);
-  WM_FUZZ_CHECK(from_memory.luma == nullptr && from_memory.alpha == nullptr &&
-                from_memory.chroma == nullptr);
+  WM_FUZZ_CHECK(from_memory.luma == nullptr && from_memory.alpha == nullptr && from_memory.chroma == nullptr);
   return 0;
 }

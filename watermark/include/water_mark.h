@@ -64,12 +64,12 @@ typedef struct wm_ctrl {
 typedef struct wm_frame {
   uint8_t* y_plane;
   uint8_t* uv_plane;
-  int32_t x;          /* written by the library per region */
-  int32_t y;          /* written by the library per region */
-  int32_t width;      /* also the row stride of both planes */
+  int32_t x;     /* written by the library per region */
+  int32_t y;     /* written by the library per region */
+  int32_t width; /* also the row stride of both planes */
   int32_t height;
-  const char* text;   /* written by the library per region */
-  int32_t mode;       /* 1: positions as configured; else multiplied by scale */
+  const char* text; /* written by the library per region */
+  int32_t mode;     /* 1: positions as configured; else multiplied by scale */
   float scale;
 } wm_frame;
 
@@ -105,28 +105,25 @@ WM_EXPORT int32_t releaseWaterMark(wm_ctrl* ctrl);
  * (width x height luma, width x height/2 chroma) and allocate nothing. */
 
 /* Blends a w x h glyph at (x, y): result = (A*G + F*(256 - A)) >> 8. */
-WM_EXPORT void yuv420sp_blending(int32_t width, int32_t height, int32_t x, int32_t y,
-                                 int32_t w, int32_t h, uint8_t* y_plane, uint8_t* uv_plane,
-                                 const uint8_t* luma, const uint8_t* chroma,
+WM_EXPORT void yuv420sp_blending(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h,
+                                 uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma,
                                  const uint8_t* alpha);
 /* 1 when more than half of the area's rows have a mean luma above 128. */
-WM_EXPORT int32_t region_bright_or_dark(int32_t width, int32_t height, int32_t x, int32_t y,
-                                        int32_t w, int32_t h, const uint8_t* y_plane);
+WM_EXPORT int32_t region_bright_or_dark(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h,
+                                        const uint8_t* y_plane);
 /* As yuv420sp_blending; a nonzero bright blends 256 - G in place of the
  * glyph luma G. */
-WM_EXPORT void yuv420sp_blending_adjust_brightness(int32_t width, int32_t height, int32_t x,
-                                                   int32_t y, int32_t w, int32_t h,
-                                                   uint8_t* y_plane, uint8_t* uv_plane,
-                                                   const uint8_t* luma, const uint8_t* chroma,
-                                                   const uint8_t* alpha, int32_t bright);
+WM_EXPORT void yuv420sp_blending_adjust_brightness(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w,
+                                                   int32_t h, uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma,
+                                                   const uint8_t* chroma, const uint8_t* alpha, int32_t bright);
 /* Draws a run of glyphs edge to edge; -1 without drawing when the run is
  * wider than the frame or names a picture that is not loaded. */
 WM_EXPORT int32_t watermark_blending(wm_bg* bg, wm_pictures* pictures, wm_layout* layout);
 /* As watermark_blending, drawing each position for a bright or dark
  * background as last measured; the measure is refreshed every period + 2
  * calls. A refused run leaves the state unchanged. */
-WM_EXPORT int32_t watermark_blending_ajust_brightness(wm_bg* bg, wm_pictures* pictures,
-                                                      wm_layout* layout, wm_brightness* state);
+WM_EXPORT int32_t watermark_blending_ajust_brightness(wm_bg* bg, wm_pictures* pictures, wm_layout* layout,
+                                                      wm_brightness* state);
 
 #ifdef __cplusplus
 }

@@ -35,9 +35,7 @@
 #if WM_NEON
 
 /* One byte by the blend rule, G already inverted where that applies. */
-WM_INLINE uint8_t blend_byte(uint8_t f, int g, uint8_t a) {
-  return (uint8_t)((a * g + f * (256 - a)) >> 8);
-}
+WM_INLINE uint8_t blend_byte(uint8_t f, int g, uint8_t a) { return (uint8_t)((a * g + f * (256 - a)) >> 8); }
 
 /* Eight pixels, into 16-bit lanes whose high bytes are the results: the
  * rule's sum A*G + F*(256 - A) is F*256 + A*G - A*F, which lies within
@@ -77,9 +75,8 @@ WM_INLINE uint8x16_t neon_blend16(uint8x16_t f, uint8x16_t g, uint8x16_t a, int 
  * constants at every call, so each use is its own straight loop; each block
  * walks its own pointers so that every load and store moves its pointer on
  * by itself, leaving the loop with no other arithmetic than its count. */
-WM_INLINE void neon_segment(uint8_t* d0, size_t dst_stride, const uint8_t* s0, size_t src_stride,
-                            const uint8_t* a0, size_t alpha_stride, size_t rows, size_t w0,
-                            size_t off1, size_t w1, int invert) {
+WM_INLINE void neon_segment(uint8_t* d0, size_t dst_stride, const uint8_t* s0, size_t src_stride, const uint8_t* a0,
+                            size_t alpha_stride, size_t rows, size_t w0, size_t off1, size_t w1, int invert) {
   uint8_t* d1 = d0 + off1;
   const uint8_t* s1 = s0 + off1;
   const uint8_t* a1 = a0 + off1;
@@ -121,9 +118,8 @@ WM_INLINE void neon_segment(uint8_t* d0, size_t dst_stride, const uint8_t* s0, s
 
 /* The n columns (1 to 7) of every row one byte at a time: only glyphs
  * narrower than 8 columns, or clipped to fewer, come here. */
-WM_INLINE void narrow_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
-                           const uint8_t* alpha, size_t alpha_stride, size_t n, size_t rows,
-                           int invert) {
+WM_INLINE void narrow_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
+                           size_t alpha_stride, size_t n, size_t rows, int invert) {
   for (size_t r = 0; r < rows; r++) {
     for (size_t j = 0; j < n; j++) {
       dst[j] = blend_byte(dst[j], invert ? 256 - src[j] : src[j], alpha[j]);
@@ -138,13 +134,11 @@ WM_INLINE void narrow_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, 
  * most 32 columns, each 8 columns or wider so that it runs in whole vectors.
  * Glyph rows are a few tens of bytes, so a segment runs down all rows
  * before the next one starts: the loop per row is then only the vectors. */
-WM_INLINE void blend_rows_with(uint8_t* dst, size_t dst_stride, const uint8_t* src,
-                               size_t src_stride, const uint8_t* alpha, size_t alpha_stride,
-                               size_t n, size_t rows, int invert) {
+WM_INLINE void blend_rows_with(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
+                               const uint8_t* alpha, size_t alpha_stride, size_t n, size_t rows, int invert) {
   if (rows == 0) return;
-#define WM_SEGMENT(at, w0, off1, w1)                                                   \
-  neon_segment(dst + (at), dst_stride, src + (at), src_stride, alpha + (at), alpha_stride, \
-               rows, w0, off1, w1, invert)
+#define WM_SEGMENT(at, w0, off1, w1) \
+  neon_segment(dst + (at), dst_stride, src + (at), src_stride, alpha + (at), alpha_stride, rows, w0, off1, w1, invert)
   if (n < 8) {
     narrow_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, n, rows, invert);
     return;
@@ -184,24 +178,20 @@ WM_INLINE void blend_rows_with(uint8_t* dst, size_t dst_stride, const uint8_t* s
 /* One copy for plain and one for inverted glyph bytes, shared by every call
  * of draw_glyphs: inlined per use, the segments would repeat the kernel for
  * luma, inverted luma and chroma for no gain. */
-__attribute__((noinline)) static void blend_rows_plain(uint8_t* dst, size_t dst_stride,
-                                                       const uint8_t* src, size_t src_stride,
-                                                       const uint8_t* alpha, size_t alpha_stride,
+__attribute__((noinline)) static void blend_rows_plain(uint8_t* dst, size_t dst_stride, const uint8_t* src,
+                                                       size_t src_stride, const uint8_t* alpha, size_t alpha_stride,
                                                        size_t n, size_t rows) {
   blend_rows_with(dst, dst_stride, src, src_stride, alpha, alpha_stride, n, rows, 0);
 }
 
-__attribute__((noinline)) static void blend_rows_inverted(uint8_t* dst, size_t dst_stride,
-                                                          const uint8_t* src, size_t src_stride,
-                                                          const uint8_t* alpha,
-                                                          size_t alpha_stride, size_t n,
-                                                          size_t rows) {
+__attribute__((noinline)) static void blend_rows_inverted(uint8_t* dst, size_t dst_stride, const uint8_t* src,
+                                                          size_t src_stride, const uint8_t* alpha, size_t alpha_stride,
+                                                          size_t n, size_t rows) {
   blend_rows_with(dst, dst_stride, src, src_stride, alpha, alpha_stride, n, rows, 1);
 }
 
-WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
-                          const uint8_t* alpha, size_t alpha_stride, size_t n, size_t rows,
-                          int invert) {
+WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
+                          size_t alpha_stride, size_t n, size_t rows, int invert) {
   if (invert) {
     blend_rows_inverted(dst, dst_stride, src, src_stride, alpha, alpha_stride, n, rows);
   } else {
@@ -240,22 +230,20 @@ WM_INLINE void store_pair(uint8_t* p, uint16_t v) { memcpy(p, &v, sizeof v); }
 /* The row kernel: blends n bytes of a glyph row src under alpha onto the
  * frame row dst, two at a time and a last odd one alone. The frame never
  * overlaps the glyph planes. */
-WM_INLINE void blend_span(uint8_t* restrict dst, const uint8_t* restrict src,
-                          const uint8_t* restrict alpha, size_t n, int invert) {
+WM_INLINE void blend_span(uint8_t* restrict dst, const uint8_t* restrict src, const uint8_t* restrict alpha, size_t n,
+                          int invert) {
   /* Kept a loop for the vectoriser; unrolled early it would stay scalar. */
 #pragma GCC unroll 1
   for (size_t j = 0; j + 2 <= n; j += 2) {
-    store_pair(dst + j,
-               blend_pair(load_pair(dst + j), load_pair(src + j), load_pair(alpha + j), invert));
+    store_pair(dst + j, blend_pair(load_pair(dst + j), load_pair(src + j), load_pair(alpha + j), invert));
   }
   if (n & 1) dst[n - 1] = (uint8_t)blend_pair(dst[n - 1], src[n - 1], alpha[n - 1], invert);
 }
 
 /* The same n columns of a number of rows. With n constant the span is
  * straight vector code and the loop only moves the pointers on. */
-WM_INLINE void blend_block(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
-                           const uint8_t* alpha, size_t alpha_stride, size_t n, size_t rows,
-                           int invert) {
+WM_INLINE void blend_block(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
+                           size_t alpha_stride, size_t n, size_t rows, int invert) {
 #pragma GCC unroll 2
   for (size_t r = 0; r < rows; r++) {
     blend_span(dst, src, alpha, n, invert);
@@ -268,37 +256,30 @@ WM_INLINE void blend_block(uint8_t* dst, size_t dst_stride, const uint8_t* src, 
 /* Glyph rows are a few tens of bytes, too short for a vector loop with its
  * set-up and remainder per row. They are blended instead in column blocks
  * of constant widths: 32 bytes, then 16, 8, 4, 2 and 1 as the rest needs. */
-WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
-                          const uint8_t* alpha, size_t alpha_stride, size_t n, size_t rows,
-                          int invert) {
+WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
+                          size_t alpha_stride, size_t n, size_t rows, int invert) {
   size_t j = 0;
   for (; n - j >= 32; j += 32) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 32, rows,
-                invert);
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 32, rows, invert);
   }
   if (n - j >= 16) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 16, rows,
-                invert);
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 16, rows, invert);
     j += 16;
   }
   if (n - j >= 8) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 8, rows,
-                invert);
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 8, rows, invert);
     j += 8;
   }
   if (n - j >= 4) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 4, rows,
-                invert);
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 4, rows, invert);
     j += 4;
   }
   if (n - j >= 2) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 2, rows,
-                invert);
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 2, rows, invert);
     j += 2;
   }
   if (n - j >= 1) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 1, rows,
-                invert);
+    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 1, rows, invert);
   }
 }
 
@@ -311,9 +292,9 @@ static int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : (v - 1) / 2; }
 /* Blends the part of a w x h glyph at (x, y) that lies inside the frame:
  * luma rows 0 <= y + r < height, columns 0 <= x + j < width, and for the even
  * glyph rows the chroma row floor(y / 2) + r / 2 when it is below height / 2. */
-WM_INLINE void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w,
-                           int32_t h, uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma,
-                           const uint8_t* chroma, const uint8_t* alpha, int invert) {
+WM_INLINE void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, uint8_t* y_plane,
+                           uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma, const uint8_t* alpha,
+                           int invert) {
   if (width <= 0 || height <= 0 || w <= 0 || h <= 0) return;
   int64_t j0 = max64(0, -x);
   int64_t j1 = min64(w, (int64_t)width - x);
@@ -329,11 +310,9 @@ WM_INLINE void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, 
     size_t g = (size_t)r0 * glyph_stride + (size_t)j0;
     uint8_t* dst = y_plane + (size_t)(y + r0) * stride + column;
     if (invert) {
-      blend_rows(dst, stride, luma + g, glyph_stride, alpha + g, glyph_stride, n,
-                 (size_t)(r1 - r0), 1);
+      blend_rows(dst, stride, luma + g, glyph_stride, alpha + g, glyph_stride, n, (size_t)(r1 - r0), 1);
     } else {
-      blend_rows(dst, stride, luma + g, glyph_stride, alpha + g, glyph_stride, n,
-                 (size_t)(r1 - r0), 0);
+      blend_rows(dst, stride, luma + g, glyph_stride, alpha + g, glyph_stride, n, (size_t)(r1 - r0), 0);
     }
   }
 
@@ -344,8 +323,7 @@ WM_INLINE void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, 
     size_t c = (size_t)k0 * glyph_stride + (size_t)j0;
     size_t a = (size_t)(2 * k0) * glyph_stride + (size_t)j0;
     uint8_t* dst = uv_plane + (size_t)(c_first + k0) * stride + column;
-    blend_rows(dst, stride, chroma + c, glyph_stride, alpha + a, 2 * glyph_stride, n,
-               (size_t)(k1 - k0), 0);
+    blend_rows(dst, stride, chroma + c, glyph_stride, alpha + a, 2 * glyph_stride, n, (size_t)(k1 - k0), 0);
   }
 }
 
@@ -353,21 +331,21 @@ WM_INLINE void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, 
  * (x, y), each clipped to the frame; flags, when given, selects the inverted
  * luma per position. Every drawing operation comes here, so the processor's
  * clone is chosen once per call. */
-WM_DISPATCHED static void draw_glyphs(
-    int32_t width, int32_t height, uint8_t* y_plane, uint8_t* uv_plane, int64_t x, int64_t y,
-    const wm_picture* pictures, const int32_t* index, int32_t count, const int32_t* flags) {
+WM_DISPATCHED static void draw_glyphs(int32_t width, int32_t height, uint8_t* y_plane, uint8_t* uv_plane, int64_t x,
+                                      int64_t y, const wm_picture* pictures, const int32_t* index, int32_t count,
+                                      const int32_t* flags) {
   for (int32_t i = 0; i < count; i++) {
     const wm_picture* g = &pictures[index[i]];
-    blend_glyph(width, height, x, y, g->width, g->height, y_plane, uv_plane, g->luma, g->chroma,
-                g->alpha, flags && flags[i] != 0);
+    blend_glyph(width, height, x, y, g->width, g->height, y_plane, uv_plane, g->luma, g->chroma, g->alpha,
+                flags && flags[i] != 0);
     x += g->width;
   }
 }
 
 /* A single glyph drawn as a run of one. */
-static void draw_one(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h,
-                     uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma,
-                     const uint8_t* chroma, const uint8_t* alpha, int32_t bright) {
+static void draw_one(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* y_plane,
+                     uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma, const uint8_t* alpha,
+                     int32_t bright) {
   /* The planes are only read; wm_picture just has no const members. */
   const wm_picture glyph = {0, w, h, (uint8_t*)luma, (uint8_t*)chroma, (uint8_t*)alpha};
   const int32_t first = 0;
@@ -376,8 +354,8 @@ static void draw_one(int32_t width, int32_t height, int32_t x, int32_t y, int32_
 
 /* The brightness test over the part of the area inside the frame; an empty
  * part is not bright. */
-static int32_t bright_or_dark(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w,
-                              int32_t h, const uint8_t* y_plane) {
+static int32_t bright_or_dark(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h,
+                              const uint8_t* y_plane) {
   if (!y_plane || width <= 0 || height <= 0) return 0;
   int64_t c0 = max64(0, x);
   int64_t c1 = min64(width, x + (int64_t)w);
@@ -395,50 +373,42 @@ static int32_t bright_or_dark(int32_t width, int32_t height, int64_t x, int64_t 
   return bright_rows > (r1 - r0) / 2 ? 1 : 0;
 }
 
-void yuv420sp_blending(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h,
-                       uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma,
-                       const uint8_t* chroma, const uint8_t* alpha) {
+void yuv420sp_blending(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* y_plane,
+                       uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma, const uint8_t* alpha) {
   if (!y_plane || !uv_plane || !luma || !chroma || !alpha) return;
   draw_one(width, height, x, y, w, h, y_plane, uv_plane, luma, chroma, alpha, 0);
 }
 
-int32_t region_bright_or_dark(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w,
-                              int32_t h, const uint8_t* y_plane) {
+int32_t region_bright_or_dark(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h,
+                              const uint8_t* y_plane) {
   return bright_or_dark(width, height, x, y, w, h, y_plane);
 }
 
-void yuv420sp_blending_adjust_brightness(int32_t width, int32_t height, int32_t x, int32_t y,
-                                         int32_t w, int32_t h, uint8_t* y_plane,
-                                         uint8_t* uv_plane, const uint8_t* luma,
-                                         const uint8_t* chroma, const uint8_t* alpha,
-                                         int32_t bright) {
+void yuv420sp_blending_adjust_brightness(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h,
+                                         uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma,
+                                         const uint8_t* chroma, const uint8_t* alpha, int32_t bright) {
   if (!y_plane || !uv_plane || !luma || !chroma || !alpha) {
-    __android_log_print(ANDROID_LOG_ERROR, WM_TAG_BLEND,
-                        "<yuv420sp_blending_adjust_brightness>NULL pointer error!");
+    __android_log_print(ANDROID_LOG_ERROR, WM_TAG_BLEND, "<yuv420sp_blending_adjust_brightness>NULL pointer error!");
     return;
   }
   draw_one(width, height, x, y, w, h, y_plane, uv_plane, luma, chroma, alpha, bright);
 }
 
-static int32_t clamp_int32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
-}
+static int32_t clamp_int32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 /* Checks a run before anything is drawn and sums its width. Every refusal is
  * reported under the operation's name and leaves everything untouched. */
-static int check_run(const char* op, const wm_bg* bg, const wm_pictures* pictures,
-                     const wm_layout* layout, const wm_brightness* state, int need_state) {
+static int check_run(const char* op, const wm_bg* bg, const wm_pictures* pictures, const wm_layout* layout,
+                     const wm_brightness* state, int need_state) {
   if (!bg || !pictures || !layout || (need_state && !state) || !bg->y_plane || !bg->uv_plane) {
     __android_log_print(ANDROID_LOG_ERROR, WM_TAG_BLEND, "<%s> NULL pointer error!", op);
     return -1;
   }
   if (layout->count < 0 || layout->count > WM_RUN_LENGTH) {
-    __android_log_print(ANDROID_LOG_ERROR, WM_TAG_BLEND, "<%s> invalid glyph count %d", op,
-                        layout->count);
+    __android_log_print(ANDROID_LOG_ERROR, WM_TAG_BLEND, "<%s> invalid glyph count %d", op, layout->count);
     return -1;
   }
-  int32_t loaded = pictures->picture_number < WM_PICTURE_COUNT ? pictures->picture_number
-                                                                : WM_PICTURE_COUNT;
+  int32_t loaded = pictures->picture_number < WM_PICTURE_COUNT ? pictures->picture_number : WM_PICTURE_COUNT;
   int64_t total_width = 0;
   for (int32_t i = 0; i < layout->count; i++) {
     int32_t g = layout->index[i];
@@ -450,8 +420,7 @@ static int check_run(const char* op, const wm_bg* bg, const wm_pictures* picture
     total_width += p->width;
   }
   if (total_width > bg->width) {
-    __android_log_print(ANDROID_LOG_ERROR, WM_TAG_BLEND,
-                        "<%s> error region(total_width=%d, bg_width=%d)", op,
+    __android_log_print(ANDROID_LOG_ERROR, WM_TAG_BLEND, "<%s> error region(total_width=%d, bg_width=%d)", op,
                         clamp_int32(total_width), bg->width);
     return -1;
   }
@@ -460,13 +429,12 @@ static int check_run(const char* op, const wm_bg* bg, const wm_pictures* picture
 
 int32_t watermark_blending(wm_bg* bg, wm_pictures* pictures, wm_layout* layout) {
   if (check_run("watermark_blending", bg, pictures, layout, NULL, 0) != 0) return -1;
-  draw_glyphs(bg->width, bg->height, bg->y_plane, bg->uv_plane, layout->x, layout->y,
-              pictures->picture, layout->index, layout->count, NULL);
+  draw_glyphs(bg->width, bg->height, bg->y_plane, bg->uv_plane, layout->x, layout->y, pictures->picture, layout->index,
+              layout->count, NULL);
   return 0;
 }
 
-int32_t watermark_blending_ajust_brightness(wm_bg* bg, wm_pictures* pictures, wm_layout* layout,
-                                            wm_brightness* state) {
+int32_t watermark_blending_ajust_brightness(wm_bg* bg, wm_pictures* pictures, wm_layout* layout, wm_brightness* state) {
   if (check_run("watermark_blending_ajust_brightness", bg, pictures, layout, state, 1) != 0) {
     return -1;
   }
@@ -482,12 +450,11 @@ int32_t watermark_blending_ajust_brightness(wm_bg* bg, wm_pictures* pictures, wm
     int64_t column = layout->x;
     for (int32_t i = 0; i < layout->count; i++) {
       const wm_picture* g = &pictures->picture[layout->index[i]];
-      state->flags[i] = bright_or_dark(bg->width, bg->height, column, layout->y, g->width,
-                                       g->height, bg->y_plane);
+      state->flags[i] = bright_or_dark(bg->width, bg->height, column, layout->y, g->width, g->height, bg->y_plane);
       column += g->width;
     }
   }
-  draw_glyphs(bg->width, bg->height, bg->y_plane, bg->uv_plane, layout->x, layout->y,
-              pictures->picture, layout->index, layout->count, state->flags);
+  draw_glyphs(bg->width, bg->height, bg->y_plane, bg->uv_plane, layout->x, layout->y, pictures->picture, layout->index,
+              layout->count, state->flags);
   return 0;
 }

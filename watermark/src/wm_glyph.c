@@ -45,8 +45,7 @@ static int32_t picture_side(int32_t field) {
   return side <= WM_MAX_PICTURE_SIDE ? side : 0;
 }
 
-void wm_convert_bgra(const uint8_t* bgra, int32_t w, int32_t h, uint8_t* luma, uint8_t* alpha,
-                     uint8_t* chroma) {
+void wm_convert_bgra(const uint8_t* bgra, int32_t w, int32_t h, uint8_t* luma, uint8_t* alpha, uint8_t* chroma) {
   for (int32_t r = 0; r < h; r++) {
     const uint8_t* px = bgra + (size_t)r * (size_t)w * 4;
     uint8_t* y_row = luma + (size_t)r * (size_t)w;
@@ -75,8 +74,7 @@ void wm_free_picture(wm_picture* picture) {
 
 /* Checks the header's picture size against the bytes the file holds:
  * 0 with *w and *h set, or -1 with *reason set. */
-static int picture_size(const uint8_t* header, uint64_t file_size, int32_t* w, int32_t* h,
-                        const char** reason) {
+static int picture_size(const uint8_t* header, uint64_t file_size, int32_t* w, int32_t* h, const char** reason) {
   *w = picture_side(read_le32(header + BMP_WIDTH_OFFSET));
   *h = picture_side(read_le32(header + BMP_HEIGHT_OFFSET));
   if (*w == 0 || *h == 0) {
@@ -112,8 +110,7 @@ static void set_picture(wm_picture* picture, int32_t index, int32_t w, int32_t h
   wm_convert_bgra(bgra, w, h, picture->luma, picture->alpha, picture->chroma);
 }
 
-int wm_parse_picture(const uint8_t* bytes, size_t size, int32_t index, wm_picture* picture,
-                     const char** reason) {
+int wm_parse_picture(const uint8_t* bytes, size_t size, int32_t index, wm_picture* picture, const char** reason) {
   if (size < BMP_HEADER_SIZE) {
     *reason = "file too short";
     return WM_PICTURE_UNAVAILABLE;

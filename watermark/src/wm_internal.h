@@ -36,20 +36,18 @@ enum {
   WM_PICTURE_NO_MEMORY = 2
 };
 
-WM_HIDDEN int wm_read_picture(const char* path, int32_t index, wm_picture* picture,
-                              const char** reason);
+WM_HIDDEN int wm_read_picture(const char* path, int32_t index, wm_picture* picture, const char** reason);
 /* As wm_read_picture, from the whole file's bytes in memory. */
-WM_HIDDEN int wm_parse_picture(const uint8_t* bytes, size_t size, int32_t index,
-                               wm_picture* picture, const char** reason);
-WM_HIDDEN void wm_convert_bgra(const uint8_t* bgra, int32_t w, int32_t h, uint8_t* luma,
-                               uint8_t* alpha, uint8_t* chroma);
+WM_HIDDEN int wm_parse_picture(const uint8_t* bytes, size_t size, int32_t index, wm_picture* picture,
+                               const char** reason);
+WM_HIDDEN void wm_convert_bgra(const uint8_t* bgra, int32_t w, int32_t h, uint8_t* luma, uint8_t* alpha,
+                               uint8_t* chroma);
 WM_HIDDEN void wm_free_picture(wm_picture* picture);
 
 /* Composition. */
 WM_HIDDEN int32_t wm_char_length(unsigned char lead);
 WM_HIDDEN int32_t getWordIndex(const char* ch, int32_t length);
-WM_HIDDEN int32_t wm_map_text(const char* text, int32_t picture_number, wm_layout* layout,
-                              int32_t* bad_index);
+WM_HIDDEN int32_t wm_map_text(const char* text, int32_t picture_number, wm_layout* layout, int32_t* bad_index);
 
 #ifdef __cplusplus
 }

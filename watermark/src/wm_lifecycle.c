@@ -81,13 +81,13 @@ static void free_pictures(wm_pictures* pictures, int32_t count) {
 }
 
 wm_ctrl* initialwaterMark(int32_t height) {
-  __android_log_print(ANDROID_LOG_DEBUG, WM_TAG_INTERFACE,
-                      "<initialwaterMark>water mark initialize, height=%d", height);
+  __android_log_print(ANDROID_LOG_DEBUG, WM_TAG_INTERFACE, "<initialwaterMark>water mark initialize, height=%d",
+                      height);
 
   wm_ctrl* ctrl = malloc(sizeof *ctrl);
   if (!ctrl) {
-    __android_log_print(ANDROID_LOG_ERROR, WM_TAG_INTERFACE,
-                        "<initialwaterMark> Alloc wm_ctrl error(%s)", strerror(errno));
+    __android_log_print(ANDROID_LOG_ERROR, WM_TAG_INTERFACE, "<initialwaterMark> Alloc wm_ctrl error(%s)",
+                        strerror(errno));
     return NULL;
   }
   memset(ctrl, 0, sizeof *ctrl);
@@ -103,8 +103,8 @@ wm_ctrl* initialwaterMark(int32_t height) {
     const char* reason = "";
     int result = wm_read_picture(path, n, &ctrl->pictures.picture[n], &reason);
     if (result == WM_PICTURE_UNAVAILABLE) {
-      __android_log_print(ANDROID_LOG_WARN, WM_TAG_INTERFACE,
-                          "<initialwaterMark>Fail to open file %s(%s)!", path, reason);
+      __android_log_print(ANDROID_LOG_WARN, WM_TAG_INTERFACE, "<initialwaterMark>Fail to open file %s(%s)!", path,
+                          reason);
       if (n == 0) {
         free(ctrl);
         return NULL;
@@ -119,8 +119,7 @@ wm_ctrl* initialwaterMark(int32_t height) {
   }
 
   ctrl->pictures.picture_number = n;
-  __android_log_print(ANDROID_LOG_DEBUG, WM_TAG_INTERFACE, "<initialwaterMark>picture_number=%d",
-                      n);
+  __android_log_print(ANDROID_LOG_DEBUG, WM_TAG_INTERFACE, "<initialwaterMark>picture_number=%d", n);
   return ctrl;
 }
 

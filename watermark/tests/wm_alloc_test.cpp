@@ -219,9 +219,7 @@ TEST_F(Allocations, DrawingAllocatesNothing) {
   CtrlPtr ctrl(initialwaterMark(height));
   ASSERT_NE(ctrl, nullptr);
   // Live text, a fixed text, a picture that is not loaded, a run too wide.
-  ASSERT_EQ(waterMarkSetMultiple(ctrl.get(),
-                                 u8"2,2,1,4,20,AB-12:3/4,4,30,京A,0,40,ABCDEFGHIJKLMNOPQRSTUVW"),
-            0);
+  ASSERT_EQ(waterMarkSetMultiple(ctrl.get(), u8"2,2,1,4,20,AB-12:3/4,4,30,京A,0,40,ABCDEFGHIJKLMNOPQRSTUVW"), 0);
   Frame frame(120, 64);
   std::mt19937 rng(8);
   frame.y.fill_random(rng);
@@ -240,10 +238,9 @@ TEST_F(Allocations, DrawingAllocatesNothing) {
     watermark_blending(&bg, &ctrl->pictures, &layout);
     watermark_blending(&bg, &ctrl->pictures, &bad_layout);
     watermark_blending_ajust_brightness(&bg, &ctrl->pictures, &layout, &state);
-    yuv420sp_blending(120, 64, 7, 9, g.width, g.height, frame.y.data(), frame.uv.data(), g.luma,
-                      g.chroma, g.alpha);
-    yuv420sp_blending_adjust_brightness(120, 64, -1, 61, g.width, g.height, frame.y.data(),
-                                        frame.uv.data(), g.luma, g.chroma, g.alpha, 1);
+    yuv420sp_blending(120, 64, 7, 9, g.width, g.height, frame.y.data(), frame.uv.data(), g.luma, g.chroma, g.alpha);
+    yuv420sp_blending_adjust_brightness(120, 64, -1, 61, g.width, g.height, frame.y.data(), frame.uv.data(), g.luma,
+                                        g.chroma, g.alpha, 1);
     region_bright_or_dark(120, 64, 7, 9, g.width, g.height, frame.y.data());
   }
   disarm();

@@ -22,8 +22,7 @@ namespace {
 // Heights 2000 to 2099 belong to this program's fixtures.
 constexpr int32_t kHeightBase = 2000;
 
-std::vector<int32_t> map_text(const std::string& text, int32_t picture_number = 83,
-                              int32_t* bad = nullptr) {
+std::vector<int32_t> map_text(const std::string& text, int32_t picture_number = 83, int32_t* bad = nullptr) {
   wm_layout layout;
   std::memset(&layout, 0xEE, sizeof layout);
   int32_t bad_index = -7;
@@ -43,22 +42,37 @@ struct MapCase {
 
 TEST(GetWordIndex, MapsTextsToPictureNumbers) {
   const std::vector<MapCase> cases = {
-      {"date", "2013/05/21 12:34:56",
-       {2, 0, 1, 3, 48, 0, 5, 48, 2, 1, 19, 1, 2, 21, 3, 4, 21, 5, 6}},
+      {"date", "2013/05/21 12:34:56", {2, 0, 1, 3, 48, 0, 5, 48, 2, 1, 19, 1, 2, 21, 3, 4, 21, 5, 6}},
       {"lower case", "abc", {19, 19, 19}},
       {"letters and marks", "AZ-:/ ", {22, 47, 20, 21, 48, 19}},
       {"other 1-byte characters", "!~\t.", {19, 19, 19, 19}},
-      {"2-byte character", "\xC2\xB7" "1", {19, 1}},
-      {"stray continuation byte", "\x80" "2", {19, 2}},
+      {"2-byte character",
+       "\xC2\xB7"
+       "1",
+       {19, 1}},
+      {"stray continuation byte",
+       "\x80"
+       "2",
+       {19, 2}},
       {"cut 3-byte character", "12\xE4", {1, 2}},
       {"cut after two bytes", "12\xE4\xBA", {1, 2}},
       {"3-byte character not in the table", u8"中9", {19, 9}},
-      {"4-byte character", "\xF0\x9F\x98\x80" "5", {19, 5}},
-      {"8-byte character", "\xFF" "1234567" "8", {19, 8}},
-      {"8-byte character cut", "\xFF" "12", {}},
+      {"4-byte character",
+       "\xF0\x9F\x98\x80"
+       "5",
+       {19, 5}},
+      {"8-byte character",
+       "\xFF"
+       "1234567"
+       "8",
+       {19, 8}},
+      {"8-byte character cut",
+       "\xFF"
+       "12",
+       {}},
       {"plate", u8"京A12345", {49, 22, 1, 2, 3, 4, 5}},
-      {"30 characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
-       {22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44}},
+      {"30 characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", {22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
+                                                           34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44}},
       {"empty", "", {}},
   };
   for (const MapCase& c : cases) {
@@ -68,8 +82,7 @@ TEST(GetWordIndex, MapsTextsToPictureNumbers) {
 }
 
 TEST(GetWordIndex, MapsAllProvinceCharacters) {
-  const std::string provinces =
-      u8"京湘津鄂沪粤渝琼冀川晋黔辽云吉陕黑甘苏青浙台皖藏闽蒙赣桂鲁宁豫新港澳";
+  const std::string provinces = u8"京湘津鄂沪粤渝琼冀川晋黔辽云吉陕黑甘苏青浙台皖藏闽蒙赣桂鲁宁豫新港澳";
   ASSERT_EQ(provinces.size(), 34u * 3);
   for (int32_t i = 0; i < 34; i++) {
     EXPECT_EQ(getWordIndex(provinces.c_str() + 3 * i, 3), 49 + i) << "entry " << i;
@@ -80,10 +93,9 @@ TEST(GetWordIndex, MapsAllProvinceCharacters) {
 }
 
 TEST(GetWordIndex, CharacterLengthFromLeadingOnes) {
-  const std::pair<unsigned, int32_t> cases[] = {{0x00, 1}, {0x41, 1}, {0x7F, 1}, {0x80, 1},
-                                                {0xBF, 1}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3},
-                                                {0xEF, 3}, {0xF0, 4}, {0xF8, 5}, {0xFC, 6},
-                                                {0xFE, 7}, {0xFF, 8}};
+  const std::pair<unsigned, int32_t> cases[] = {{0x00, 1}, {0x41, 1}, {0x7F, 1}, {0x80, 1}, {0xBF, 1},
+                                                {0xC0, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 4},
+                                                {0xF8, 5}, {0xFC, 6}, {0xFE, 7}, {0xFF, 8}};
   for (auto [lead, length] : cases) EXPECT_EQ(wm_char_length(lead), length) << std::hex << lead;
 }
 
@@ -116,8 +128,7 @@ class Compose : public ::testing::Test {
     std::mt19937 rng(7);
     frame_.y.fill_random(rng);
     frame_.uv.fill_random(rng);
-    wf_ = wm_frame{frame_.y.data(), frame_.uv.data(), -111, -222, kWidth, kHeight,
-                   kSentinelText, 1, 1.0f};
+    wf_ = wm_frame{frame_.y.data(), frame_.uv.data(), -111, -222, kWidth, kHeight, kSentinelText, 1, 1.0f};
   }
   void configure(const char* config) { ASSERT_EQ(waterMarkSetMultiple(ctrl_.get(), config), 0); }
   void expect_run(Frame& expected, int64_t x, int64_t y, const std::string& text) {
@@ -250,8 +261,8 @@ TEST_F(Compose, RunWiderThanFrameIsReportedForThatRegionOnly) {
   ASSERT_EQ(log.reports().size(), 1u);
   EXPECT_EQ(log.reports()[0].prio, ANDROID_LOG_ERROR);
   EXPECT_EQ(log.reports()[0].tag, "Water_mark");
-  EXPECT_EQ(log.reports()[0].message, "<watermark_blending> error region(total_width=" +
-                                          std::to_string(total) + ", bg_width=40)");
+  EXPECT_EQ(log.reports()[0].message,
+            "<watermark_blending> error region(total_width=" + std::to_string(total) + ", bg_width=40)");
 }
 
 TEST_F(Compose, LiveTextOf30CharactersDrawsItsFirst23) {
@@ -273,9 +284,14 @@ TEST_F(Compose, ScalesPositionsUnlessModeIsOne) {
     float scale;
     int32_t x, y;
   } cases[] = {
-      {2, 0.5f, 50, 25},  {1, 0.5f, 101, 51}, {1, nan, 101, 51},
-      {0, -0.1f, -10, -5}, {7, 1.0f, 101, 51}, {2, nan, 0, 0},
-      {2, 1e30f, INT32_MAX, INT32_MAX}, {2, -1e30f, INT32_MIN, INT32_MIN},
+      {2, 0.5f, 50, 25},
+      {1, 0.5f, 101, 51},
+      {1, nan, 101, 51},
+      {0, -0.1f, -10, -5},
+      {7, 1.0f, 101, 51},
+      {2, nan, 0, 0},
+      {2, 1e30f, INT32_MAX, INT32_MAX},
+      {2, -1e30f, INT32_MIN, INT32_MIN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " scale " << c.scale);
@@ -301,8 +317,8 @@ TEST_F(Compose, InvalidArgumentsDrawNothing) {
     wm_frame frame;
   };
   std::vector<Case> cases = {
-      {"null text", false, false, true, good}, {"null frame", true, false, false, good},
-      {"null ctrl", false, true, false, good}, {"null luma plane", false, false, false, good},
+      {"null text", false, false, true, good},          {"null frame", true, false, false, good},
+      {"null ctrl", false, true, false, good},          {"null luma plane", false, false, false, good},
       {"null chroma plane", false, false, false, good}, {"zero width", false, false, false, good},
       {"negative height", false, false, false, good},
   };
@@ -313,8 +329,8 @@ TEST_F(Compose, InvalidArgumentsDrawNothing) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
-    EXPECT_EQ(doWaterMarkMultiple(c.null_frame ? nullptr : &c.frame,
-                                  c.null_ctrl ? nullptr : ctrl_.get(), c.null_text ? nullptr : "1"),
+    EXPECT_EQ(doWaterMarkMultiple(c.null_frame ? nullptr : &c.frame, c.null_ctrl ? nullptr : ctrl_.get(),
+                                  c.null_text ? nullptr : "1"),
               -1);
     EXPECT_TRUE(SameFrame(frame_, expected));
     EXPECT_EQ(c.frame.x, good.x);
@@ -322,8 +338,7 @@ TEST_F(Compose, InvalidArgumentsDrawNothing) {
     ASSERT_EQ(log.reports().size(), 1u);
     EXPECT_EQ(log.reports()[0].prio, ANDROID_LOG_ERROR);
     EXPECT_EQ(log.reports()[0].tag, "Water_mark_interface");
-    EXPECT_THAT(log.reports()[0].message,
-                MatchesRegex("<F:doWaterMarkMultiple, L:[0-9]+>Invalid parameters!!"));
+    EXPECT_THAT(log.reports()[0].message, MatchesRegex("<F:doWaterMarkMultiple, L:[0-9]+>Invalid parameters!!"));
   }
 }
 

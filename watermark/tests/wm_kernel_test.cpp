@@ -40,12 +40,11 @@ TEST(BlendRule, ExactForEveryAlphaGlyphAndFrameByte) {
         frame.uv.data()[j] = static_cast<uint8_t>(j);
       }
       if (inverted) {
-        yuv420sp_blending_adjust_brightness(n, 2, 0, 0, n, 1, frame.y.data(), frame.uv.data(),
-                                            glyph.luma.data(), glyph.chroma.data(),
-                                            glyph.alpha.data(), 1);
+        yuv420sp_blending_adjust_brightness(n, 2, 0, 0, n, 1, frame.y.data(), frame.uv.data(), glyph.luma.data(),
+                                            glyph.chroma.data(), glyph.alpha.data(), 1);
       } else {
-        yuv420sp_blending(n, 2, 0, 0, n, 1, frame.y.data(), frame.uv.data(), glyph.luma.data(),
-                          glyph.chroma.data(), glyph.alpha.data());
+        yuv420sp_blending(n, 2, 0, 0, n, 1, frame.y.data(), frame.uv.data(), glyph.luma.data(), glyph.chroma.data(),
+                          glyph.alpha.data());
       }
       const std::vector<uint8_t>& want = inverted ? want_inverted : want_luma;
       ASSERT_EQ(std::memcmp(frame.y.data(), want.data(), n), 0) << "alpha " << a << " luma";
@@ -114,9 +113,9 @@ TEST(BlendRule, ExactInEveryPieceWidth) {
         for (size_t q = 0; q < frame.uv.size(); q++) {
           frame.uv.data()[q] = static_cast<uint8_t>(first_pair + q % chroma_pairs);
         }
-        yuv420sp_blending_adjust_brightness(frame.width, frame.height, 0, 0, glyph.w, glyph.h,
-                                            frame.y.data(), frame.uv.data(), glyph.luma.data(),
-                                            glyph.chroma.data(), glyph.alpha.data(), inverted);
+        yuv420sp_blending_adjust_brightness(frame.width, frame.height, 0, 0, glyph.w, glyph.h, frame.y.data(),
+                                            frame.uv.data(), glyph.luma.data(), glyph.chroma.data(), glyph.alpha.data(),
+                                            inverted);
         const char* what = inverted ? " inverted" : "";
         ASSERT_TRUE(matches(frame.y.data(), frame.y.size(), want_luma))
             << "width " << glyph.w << " alpha " << a << what << " luma";
@@ -132,15 +131,13 @@ TEST(BlendRule, CornerValues) {
   const struct {
     int f, g, a, bright, want;
   } cases[] = {
-      {0, 255, 255, 0, 254},   {255, 255, 255, 0, 255}, {0, 0, 255, 0, 0},
-      {255, 0, 255, 0, 0},     {77, 200, 0, 0, 77},     {77, 200, 0, 1, 77},
-      {0, 0, 255, 1, 255},     {255, 0, 255, 1, 255},   {128, 0, 255, 5, 255},
-      {0, 255, 255, 1, 0},     {255, 255, 255, 1, 1},   {100, 50, 128, 0, 75},
-      {100, 50, 128, 1, 153},  {0, 255, 1, 0, 0},       {255, 0, 1, 0, 254},
+      {0, 255, 255, 0, 254},  {255, 255, 255, 0, 255}, {0, 0, 255, 0, 0},     {255, 0, 255, 0, 0},
+      {77, 200, 0, 0, 77},    {77, 200, 0, 1, 77},     {0, 0, 255, 1, 255},   {255, 0, 255, 1, 255},
+      {128, 0, 255, 5, 255},  {0, 255, 255, 1, 0},     {255, 255, 255, 1, 1}, {100, 50, 128, 0, 75},
+      {100, 50, 128, 1, 153}, {0, 255, 1, 0, 0},       {255, 0, 1, 0, 254},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "F " << c.f << " G " << c.g << " A " << c.a
-                                      << " bright " << c.bright);
+    SCOPED_TRACE(::testing::Message() << "F " << c.f << " G " << c.g << " A " << c.a << " bright " << c.bright);
     uint8_t y[2] = {static_cast<uint8_t>(c.f), 0}, uv[2] = {static_cast<uint8_t>(c.f), 0};
     uint8_t luma = static_cast<uint8_t>(c.g), alpha = static_cast<uint8_t>(c.a);
     uint8_t chroma = static_cast<uint8_t>(c.g);
@@ -164,11 +161,10 @@ TEST(YuvBlending, AlphaZeroLeavesTheFrameUnchanged) {
   glyph.fill_random(rng);
   glyph.alpha.fill(0);
   Frame before = frame;
-  yuv420sp_blending(40, 20, 3, 5, 17, 9, frame.y.data(), frame.uv.data(), glyph.luma.data(),
-                    glyph.chroma.data(), glyph.alpha.data());
-  yuv420sp_blending_adjust_brightness(40, 20, 3, 5, 17, 9, frame.y.data(), frame.uv.data(),
-                                      glyph.luma.data(), glyph.chroma.data(), glyph.alpha.data(),
-                                      1);
+  yuv420sp_blending(40, 20, 3, 5, 17, 9, frame.y.data(), frame.uv.data(), glyph.luma.data(), glyph.chroma.data(),
+                    glyph.alpha.data());
+  yuv420sp_blending_adjust_brightness(40, 20, 3, 5, 17, 9, frame.y.data(), frame.uv.data(), glyph.luma.data(),
+                                      glyph.chroma.data(), glyph.alpha.data(), 1);
   EXPECT_TRUE(SameFrame(frame, before));
 }
 
@@ -181,8 +177,8 @@ std::vector<int> touched_chroma_rows(int32_t y, int32_t h) {
   glyph.luma.fill(200);
   glyph.chroma.fill(200);
   glyph.alpha.fill(255);
-  yuv420sp_blending(10, 16, 2, y, 4, h, frame.y.data(), frame.uv.data(), glyph.luma.data(),
-                    glyph.chroma.data(), glyph.alpha.data());
+  yuv420sp_blending(10, 16, 2, y, 4, h, frame.y.data(), frame.uv.data(), glyph.luma.data(), glyph.chroma.data(),
+                    glyph.alpha.data());
   std::vector<int> rows;
   for (int row = 0; row < 8; row++) {
     if (frame.uv.data()[row * 10 + 2] != 0) rows.push_back(row);
@@ -191,13 +187,13 @@ std::vector<int> touched_chroma_rows(int32_t y, int32_t h) {
 }
 
 TEST(YuvBlending, ChromaRowsFollowEvenGlyphRows) {
-  EXPECT_EQ(touched_chroma_rows(0, 3), (std::vector<int>{0, 1}));     // ceil(3/2) rows
-  EXPECT_EQ(touched_chroma_rows(3, 3), (std::vector<int>{1, 2}));     // odd y: (y-1)/2
+  EXPECT_EQ(touched_chroma_rows(0, 3), (std::vector<int>{0, 1}));  // ceil(3/2) rows
+  EXPECT_EQ(touched_chroma_rows(3, 3), (std::vector<int>{1, 2}));  // odd y: (y-1)/2
   EXPECT_EQ(touched_chroma_rows(3, 4), (std::vector<int>{1, 2}));
   EXPECT_EQ(touched_chroma_rows(4, 1), (std::vector<int>{2}));
   EXPECT_EQ(touched_chroma_rows(15, 1), (std::vector<int>{7}));
-  EXPECT_EQ(touched_chroma_rows(-1, 4), (std::vector<int>{0}));      // clipped above
-  EXPECT_EQ(touched_chroma_rows(14, 5), (std::vector<int>{7}));      // clipped below
+  EXPECT_EQ(touched_chroma_rows(-1, 4), (std::vector<int>{0}));  // clipped above
+  EXPECT_EQ(touched_chroma_rows(14, 5), (std::vector<int>{7}));  // clipped below
 }
 
 // Random sizes and positions, glyphs inside, across and beyond every edge.
@@ -216,8 +212,8 @@ TEST(YuvBlending, MatchesReferenceAtRandomSizesAndPositions) {
       y = pick(-h - 3, height + 3);
     }
     int mode = pick(0, 2);  // plain, adjusted dark, adjusted bright
-    SCOPED_TRACE(::testing::Message() << "frame " << width << "x" << height << " glyph " << w
-                                      << "x" << h << " at " << x << "," << y << " mode " << mode);
+    SCOPED_TRACE(::testing::Message() << "frame " << width << "x" << height << " glyph " << w << "x" << h << " at " << x
+                                      << "," << y << " mode " << mode);
     Frame frame(width, height);
     frame.y.fill_random(rng);
     frame.uv.fill_random(rng);
@@ -225,20 +221,18 @@ TEST(YuvBlending, MatchesReferenceAtRandomSizesAndPositions) {
     glyph.fill_random(rng);
     Glyph glyph_before = glyph;
     Frame expected = frame;
-    ref_glyph(width, height, x, y, w, h, expected.y.data(), expected.uv.data(), glyph.luma.data(),
-              glyph.chroma.data(), glyph.alpha.data(), mode == 2);
+    ref_glyph(width, height, x, y, w, h, expected.y.data(), expected.uv.data(), glyph.luma.data(), glyph.chroma.data(),
+              glyph.alpha.data(), mode == 2);
     // Exact-size copies of the glyph planes let a sanitizer build see over-reads.
     const std::vector<uint8_t> luma(glyph.luma.data(), glyph.luma.data() + glyph.luma.size());
     const std::vector<uint8_t> alpha(glyph.alpha.data(), glyph.alpha.data() + glyph.alpha.size());
-    const std::vector<uint8_t> chroma(glyph.chroma.data(),
-                                      glyph.chroma.data() + glyph.chroma.size());
+    const std::vector<uint8_t> chroma(glyph.chroma.data(), glyph.chroma.data() + glyph.chroma.size());
     if (mode == 0) {
-      yuv420sp_blending(width, height, x, y, w, h, frame.y.data(), frame.uv.data(), luma.data(),
-                        chroma.data(), alpha.data());
+      yuv420sp_blending(width, height, x, y, w, h, frame.y.data(), frame.uv.data(), luma.data(), chroma.data(),
+                        alpha.data());
     } else {
-      yuv420sp_blending_adjust_brightness(width, height, x, y, w, h, frame.y.data(),
-                                          frame.uv.data(), glyph.luma.data(), glyph.chroma.data(),
-                                          glyph.alpha.data(), mode == 2 ? 3 : 0);
+      yuv420sp_blending_adjust_brightness(width, height, x, y, w, h, frame.y.data(), frame.uv.data(), glyph.luma.data(),
+                                          glyph.chroma.data(), glyph.alpha.data(), mode == 2 ? 3 : 0);
     }
     ASSERT_TRUE(SameFrame(frame, expected));
     ASSERT_TRUE(SameBytes(glyph.luma, glyph_before.luma));
@@ -258,20 +252,18 @@ TEST(YuvBlending, ExtremePositionsAndSizesTouchNothing) {
   const struct {
     int32_t width, height, x, y, w, h;
   } cases[] = {
-      {32, 16, INT_MAX, 0, 8, 8},  {32, 16, INT_MIN, 0, 8, 8}, {32, 16, 0, INT_MAX, 8, 8},
-      {32, 16, 0, INT_MIN, 8, 8},  {32, 16, 32, 0, 8, 8},      {32, 16, 0, 16, 8, 8},
-      {32, 16, -8, 0, 8, 8},       {32, 16, 0, -8, 8, 8},      {32, 16, 0, 0, 0, 8},
-      {32, 16, 0, 0, 8, 0},        {32, 16, 0, 0, -8, 8},      {32, 16, 0, 0, 8, -8},
-      {0, 16, 0, 0, 8, 8},         {32, 0, 0, 0, 8, 8},        {-32, 16, 0, 0, 8, 8},
+      {32, 16, INT_MAX, 0, 8, 8}, {32, 16, INT_MIN, 0, 8, 8}, {32, 16, 0, INT_MAX, 8, 8}, {32, 16, 0, INT_MIN, 8, 8},
+      {32, 16, 32, 0, 8, 8},      {32, 16, 0, 16, 8, 8},      {32, 16, -8, 0, 8, 8},      {32, 16, 0, -8, 8, 8},
+      {32, 16, 0, 0, 0, 8},       {32, 16, 0, 0, 8, 0},       {32, 16, 0, 0, -8, 8},      {32, 16, 0, 0, 8, -8},
+      {0, 16, 0, 0, 8, 8},        {32, 0, 0, 0, 8, 8},        {-32, 16, 0, 0, 8, 8},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.width << " " << c.height << " " << c.x << " " << c.y
-                                      << " " << c.w << " " << c.h);
-    yuv420sp_blending(c.width, c.height, c.x, c.y, c.w, c.h, frame.y.data(), frame.uv.data(),
-                      glyph.luma.data(), glyph.chroma.data(), glyph.alpha.data());
-    yuv420sp_blending_adjust_brightness(c.width, c.height, c.x, c.y, c.w, c.h, frame.y.data(),
-                                        frame.uv.data(), glyph.luma.data(), glyph.chroma.data(),
-                                        glyph.alpha.data(), 1);
+    SCOPED_TRACE(::testing::Message() << c.width << " " << c.height << " " << c.x << " " << c.y << " " << c.w << " "
+                                      << c.h);
+    yuv420sp_blending(c.width, c.height, c.x, c.y, c.w, c.h, frame.y.data(), frame.uv.data(), glyph.luma.data(),
+                      glyph.chroma.data(), glyph.alpha.data());
+    yuv420sp_blending_adjust_brightness(c.width, c.height, c.x, c.y, c.w, c.h, frame.y.data(), frame.uv.data(),
+                                        glyph.luma.data(), glyph.chroma.data(), glyph.alpha.data(), 1);
     EXPECT_EQ(region_bright_or_dark(c.width, c.height, c.x, c.y, c.w, c.h, frame.y.data()), 0);
     EXPECT_TRUE(SameFrame(frame, before));
   }
@@ -286,12 +278,10 @@ TEST(YuvBlending, AdjustBrightnessRefusesNullPlanes) {
   glyph.alpha.fill(255);
   for (int missing = 0; missing < 5; missing++) {
     SCOPED_TRACE(missing);
-    uint8_t* planes[5] = {frame.y.data(), frame.uv.data(), glyph.luma.data(), glyph.chroma.data(),
-                          glyph.alpha.data()};
+    uint8_t* planes[5] = {frame.y.data(), frame.uv.data(), glyph.luma.data(), glyph.chroma.data(), glyph.alpha.data()};
     planes[missing] = nullptr;
     LogCapture log;
-    yuv420sp_blending_adjust_brightness(8, 4, 0, 0, 2, 2, planes[0], planes[1], planes[2],
-                                        planes[3], planes[4], 1);
+    yuv420sp_blending_adjust_brightness(8, 4, 0, 0, 2, 2, planes[0], planes[1], planes[2], planes[3], planes[4], 1);
     ASSERT_EQ(log.reports().size(), 1u);
     EXPECT_EQ(log.reports()[0].prio, ANDROID_LOG_ERROR);
     EXPECT_EQ(log.reports()[0].tag, "Water_mark");
@@ -316,9 +306,9 @@ int32_t bright_of_rows(const std::vector<std::vector<int>>& rows) {
 
 TEST(BrightOrDark, RowMeansAndMajority) {
   const std::vector<int> m128 = {128, 128, 128, 128}, m129 = {129, 129, 129, 129};
-  const std::vector<int> mixed128 = {0, 255, 1, 256 - 1};     // sum 511: mean 127
-  const std::vector<int> just128 = {129, 129, 129, 128};       // sum 515: mean 128
-  const std::vector<int> just129 = {255, 255, 6, 0};           // sum 516: mean 129
+  const std::vector<int> mixed128 = {0, 255, 1, 256 - 1};  // sum 511: mean 127
+  const std::vector<int> just128 = {129, 129, 129, 128};   // sum 515: mean 128
+  const std::vector<int> just129 = {255, 255, 6, 0};       // sum 516: mean 129
   EXPECT_EQ(bright_of_rows({m128, m128, m128}), 0);
   EXPECT_EQ(bright_of_rows({m129, m129, m129}), 1);
   EXPECT_EQ(bright_of_rows({just128, just128}), 0);
@@ -405,8 +395,7 @@ TEST_F(Runs, RunAsWideAsTheFrameIsDrawnOneMoreIsRefused) {
       ASSERT_EQ(log.reports().size(), 1u);
       EXPECT_EQ(log.reports()[0].prio, ANDROID_LOG_ERROR);
       EXPECT_EQ(log.reports()[0].tag, "Water_mark");
-      EXPECT_EQ(log.reports()[0].message, "<watermark_blending> error region(total_width=" +
-                                              std::to_string(total) +
+      EXPECT_EQ(log.reports()[0].message, "<watermark_blending> error region(total_width=" + std::to_string(total) +
                                               ", bg_width=" + std::to_string(width) + ")");
     }
   }
@@ -428,9 +417,8 @@ TEST_F(Runs, AdaptiveRunTooWideKeepsItsState) {
   ASSERT_EQ(log.reports().size(), 1u);
   EXPECT_EQ(log.reports()[0].tag, "Water_mark");
   EXPECT_EQ(log.reports()[0].message,
-            "<watermark_blending_ajust_brightness> error region(total_width=" +
-                std::to_string(width_of(indices)) + ", bg_width=" + std::to_string(frame.width) +
-                ")");
+            "<watermark_blending_ajust_brightness> error region(total_width=" + std::to_string(width_of(indices)) +
+                ", bg_width=" + std::to_string(frame.width) + ")");
 }
 
 TEST_F(Runs, EmptyRunDrawsNothingAndStillAdvancesTheCounter) {
@@ -455,8 +443,8 @@ TEST_F(Runs, MatchRunReferenceAtRandomPositions) {
     int32_t total = width_of(indices);
     int32_t width = pick(total, total + 40), height = pick(1, 24);
     int32_t x = pick(-20, width - total + 20), y = pick(-8, height + 2);
-    SCOPED_TRACE(::testing::Message() << iteration << ": frame " << width << "x" << height
-                                      << " run at " << x << "," << y);
+    SCOPED_TRACE(::testing::Message() << iteration << ": frame " << width << "x" << height << " run at " << x << ","
+                                      << y);
     Frame frame(width, height);
     frame.y.fill_random(rng);
     frame.uv.fill_random(rng);
@@ -498,10 +486,20 @@ TEST_F(Runs, InvalidRunsAreRefusedWithoutDrawing) {
       {"index 83", &bg, &pictures_, layout_of(0, 0, {2, 83}), false, "invalid glyph index 83"},
       {"slot without planes", &bg, &holes, layout_of(0, 0, {4}), false, "invalid glyph index 4"},
       {"slot of width 0", &bg, &holes, layout_of(0, 0, {5}), false, "invalid glyph index 5"},
-      {"count -1", &bg, &pictures_, [&] { wm_layout l = good; l.count = -1; return l; }(), false,
-       "invalid glyph count -1"},
-      {"count 24", &bg, &pictures_, [&] { wm_layout l = good; l.count = 24; return l; }(), false,
-       "invalid glyph count 24"},
+      {"count -1", &bg, &pictures_,
+       [&] {
+         wm_layout l = good;
+         l.count = -1;
+         return l;
+       }(),
+       false, "invalid glyph count -1"},
+      {"count 24", &bg, &pictures_,
+       [&] {
+         wm_layout l = good;
+         l.count = 24;
+         return l;
+       }(),
+       false, "invalid glyph count 24"},
       {"null bg", nullptr, &pictures_, good, false, "NULL pointer error!"},
       {"null pictures", &bg, nullptr, good, false, "NULL pointer error!"},
       {"null layout", &bg, &pictures_, good, true, "NULL pointer error!"},
@@ -551,18 +549,16 @@ class Adaptive : public Runs {
   }
 
   // Expected frame of one call: flags refreshed first when refresh is set.
-  Frame expect_call(const std::vector<int32_t>& indices, int32_t x, int32_t y, bool refresh,
-                    int32_t* flags) {
+  Frame expect_call(const std::vector<int32_t>& indices, int32_t x, int32_t y, bool refresh, int32_t* flags) {
     Frame expected = pristine_;
     int64_t column = x;
     for (size_t i = 0; i < indices.size(); i++) {
       const wm_picture& p = pictures_.picture[indices[i]];
       if (refresh) {
-        flags[i] = ref_bright(expected.width, expected.height, column, y, p.width, p.height,
-                              expected.y.data());
+        flags[i] = ref_bright(expected.width, expected.height, column, y, p.width, p.height, expected.y.data());
       }
-      ref_glyph(expected.width, expected.height, column, y, p.width, p.height, expected.y.data(),
-                expected.uv.data(), p.luma, p.chroma, p.alpha, flags[i] != 0);
+      ref_glyph(expected.width, expected.height, column, y, p.width, p.height, expected.y.data(), expected.uv.data(),
+                p.luma, p.chroma, p.alpha, flags[i] != 0);
       column += p.width;
     }
     return expected;
@@ -603,8 +599,11 @@ TEST_F(Adaptive, RefreshCadenceForOtherPeriodsAndCounters) {
     int32_t period, counter;
     std::vector<int> refreshes;  // calls 1 to 12 that refresh
   } cases[] = {
-      {5, 5, {2, 9}},      {5, 0, {7}},        {0, 0, {2, 4, 6, 8, 10, 12}},
-      {3, 10, {1, 6, 11}}, {-1, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {5, 5, {2, 9}},
+      {5, 0, {7}},
+      {0, 0, {2, 4, 6, 8, 10, 12}},
+      {3, 10, {1, 6, 11}},
+      {-1, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
       {INT32_MAX, INT32_MAX, {1}},
   };
   for (const auto& c : cases) {

@@ -35,8 +35,7 @@ TEST(InitialWaterMark, MissingPictureZeroGivesNullAfterOneWarning) {
   ASSERT_EQ(log.reports().size(), 2u);
   EXPECT_EQ(log.reports()[0].prio, ANDROID_LOG_DEBUG);
   EXPECT_EQ(log.reports()[0].tag, "Water_mark_interface");
-  EXPECT_EQ(log.reports()[0].message,
-            "<initialwaterMark>water mark initialize, height=" + std::to_string(height));
+  EXPECT_EQ(log.reports()[0].message, "<initialwaterMark>water mark initialize, height=" + std::to_string(height));
   EXPECT_EQ(log.reports()[1].prio, ANDROID_LOG_WARN);
   EXPECT_EQ(log.reports()[1].tag, "Water_mark_interface");
   EXPECT_EQ(log.reports()[1].message, open_warning(height, 0, std::strerror(ENOENT)));
@@ -67,8 +66,7 @@ TEST(InitialWaterMark, StopsAtFirstMissingPicture) {
   }
   for (int32_t n = 49; n < WM_PICTURE_COUNT; n++) {
     const wm_picture& p = ctrl->pictures.picture[n];
-    EXPECT_TRUE(p.index == 0 && p.width == 0 && p.height == 0 && !p.luma && !p.chroma && !p.alpha)
-        << "slot " << n;
+    EXPECT_TRUE(p.index == 0 && p.width == 0 && p.height == 0 && !p.luma && !p.chroma && !p.alpha) << "slot " << n;
   }
 }
 
@@ -146,12 +144,9 @@ TEST(InitialWaterMark, ConvertsKnownPixelsWithPositiveOrNegativeHeight) {
     // One allocation: luma, alpha, chroma.
     EXPECT_EQ(p.alpha, p.luma + 12);
     EXPECT_EQ(p.chroma, p.luma + 24);
-    EXPECT_EQ(std::vector<uint8_t>(p.luma, p.luma + 12),
-              std::vector<uint8_t>(kKnownLuma, kKnownLuma + 12));
-    EXPECT_EQ(std::vector<uint8_t>(p.alpha, p.alpha + 12),
-              std::vector<uint8_t>(kKnownAlpha, kKnownAlpha + 12));
-    EXPECT_EQ(std::vector<uint8_t>(p.chroma, p.chroma + 8),
-              std::vector<uint8_t>(kKnownChroma, kKnownChroma + 8));
+    EXPECT_EQ(std::vector<uint8_t>(p.luma, p.luma + 12), std::vector<uint8_t>(kKnownLuma, kKnownLuma + 12));
+    EXPECT_EQ(std::vector<uint8_t>(p.alpha, p.alpha + 12), std::vector<uint8_t>(kKnownAlpha, kKnownAlpha + 12));
+    EXPECT_EQ(std::vector<uint8_t>(p.chroma, p.chroma + 8), std::vector<uint8_t>(kKnownChroma, kKnownChroma + 8));
   }
 }
 
@@ -188,8 +183,7 @@ std::vector<Malformed> malformed_files() {
   std::vector<uint8_t> one_short = bmp_bytes(2, 2, std::vector<uint8_t>(15, 9));
   return {
       {"empty", {}, "file too short"},
-      {"53 bytes", std::vector<uint8_t>(header_only.begin(), header_only.end() - 1),
-       "file too short"},
+      {"53 bytes", std::vector<uint8_t>(header_only.begin(), header_only.end() - 1), "file too short"},
       {"width 0", bmp_bytes(0, 2, four), "bad picture size"},
       {"height 0", bmp_bytes(2, 0, four), "bad picture size"},
       {"width 4097", bmp_bytes(4097, 1, std::vector<uint8_t>(4097 * 4, 1)), "bad picture size"},
@@ -301,7 +295,9 @@ TEST_F(Configured, ParsesTriples) {
   const std::vector<ConfigCase> cases = {
       {"one region", "100,50,1", 1, {{100, 50, "1"}}},
       {"hex and octal", "0x20,040,1", 1, {{32, 32, "1"}}},
-      {"six triples", "1,2,a,3,4,b,5,6,c,7,8,d,9,10,e,11,12,f", 5,
+      {"six triples",
+       "1,2,a,3,4,b,5,6,c,7,8,d,9,10,e,11,12,f",
+       5,
        {{1, 2, "a"}, {3, 4, "b"}, {5, 6, "c"}, {7, 8, "d"}, {9, 10, "e"}}},
       {"incomplete second region", "10,20,AB,30,40", 1, {{10, 20, "AB"}}},
       {"empty fields", "10,,20,,AB", 1, {{10, 20, "AB"}}},

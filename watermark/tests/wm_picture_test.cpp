@@ -37,18 +37,15 @@ std::vector<Case> cases() {
   std::vector<uint8_t> trailing = pattern(3 * 5 * 4 + 7);
   return {
       {"empty", {}, WM_PICTURE_UNAVAILABLE, "file too short"},
-      {"53 bytes", std::vector<uint8_t>(header_only.begin(), header_only.end() - 1),
-       WM_PICTURE_UNAVAILABLE, "file too short"},
+      {"53 bytes", std::vector<uint8_t>(header_only.begin(), header_only.end() - 1), WM_PICTURE_UNAVAILABLE,
+       "file too short"},
       {"width 0", bmp_bytes(0, 2, pattern(16)), WM_PICTURE_UNAVAILABLE, "bad picture size"},
-      {"height INT_MIN", bmp_bytes(2, INT32_MIN, pattern(16)), WM_PICTURE_UNAVAILABLE,
+      {"height INT_MIN", bmp_bytes(2, INT32_MIN, pattern(16)), WM_PICTURE_UNAVAILABLE, "bad picture size"},
+      {"width 4097", bmp_bytes(4097, 1, pattern(4097 * 4)), WM_PICTURE_UNAVAILABLE, "bad picture size"},
+      {"overflowing product", bmp_bytes(0x40000000, 0x40000000, pattern(16)), WM_PICTURE_UNAVAILABLE,
        "bad picture size"},
-      {"width 4097", bmp_bytes(4097, 1, pattern(4097 * 4)), WM_PICTURE_UNAVAILABLE,
-       "bad picture size"},
-      {"overflowing product", bmp_bytes(0x40000000, 0x40000000, pattern(16)),
-       WM_PICTURE_UNAVAILABLE, "bad picture size"},
       {"header only", header_only, WM_PICTURE_UNAVAILABLE, "pixel data too short"},
-      {"one pixel byte short", bmp_bytes(2, 2, pattern(15)), WM_PICTURE_UNAVAILABLE,
-       "pixel data too short"},
+      {"one pixel byte short", bmp_bytes(2, 2, pattern(15)), WM_PICTURE_UNAVAILABLE, "pixel data too short"},
       {"1 x 1", bmp_bytes(1, 1, pattern(4)), WM_PICTURE_READ, nullptr},
       {"odd height, negative", bmp_bytes(4, -3, pattern(48)), WM_PICTURE_READ, nullptr},
       {"negative width, trailing bytes", bmp_bytes(-3, 5, trailing), WM_PICTURE_READ, nullptr},
@@ -79,8 +76,7 @@ TEST(PictureFromMemory, AgreesWithTheFileReader) {
     wm_picture from_file{};
     const char* memory_reason = nullptr;
     const char* file_reason = nullptr;
-    int memory_result = wm_parse_picture(bytes.get(), c.bytes.size(), 7, &from_memory,
-                                         &memory_reason);
+    int memory_result = wm_parse_picture(bytes.get(), c.bytes.size(), 7, &from_memory, &memory_reason);
     int file_result = wm_read_picture(path.c_str(), 7, &from_file, &file_reason);
     remove_file(path);
 
@@ -106,8 +102,8 @@ TEST(PictureFromMemory, AgreesWithTheFileReader) {
 
     // The planes are the conversion of the pixel bytes after the header.
     std::vector<uint8_t> expected(planes_of(from_memory).size());
-    wm_convert_bgra(c.bytes.data() + 54, from_memory.width, from_memory.height, expected.data(),
-                    expected.data() + area, expected.data() + 2 * area);
+    wm_convert_bgra(c.bytes.data() + 54, from_memory.width, from_memory.height, expected.data(), expected.data() + area,
+                    expected.data() + 2 * area);
     EXPECT_EQ(planes_of(from_memory), expected);
     wm_free_picture(&from_memory);
     wm_free_picture(&from_file);

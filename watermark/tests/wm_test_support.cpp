@@ -10,8 +10,7 @@
 namespace wmtest {
 
 std::string fixture_path(int32_t height, int32_t n) {
-  return std::string(WM_FIXTURE_DIR) + "wm_" + std::to_string(height) + "p_" + std::to_string(n) +
-         ".bmp";
+  return std::string(WM_FIXTURE_DIR) + "wm_" + std::to_string(height) + "p_" + std::to_string(n) + ".bmp";
 }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -26,8 +25,7 @@ static void put_le32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-std::vector<uint8_t> bmp_bytes(int32_t width_field, int32_t height_field,
-                               const std::vector<uint8_t>& pixels) {
+std::vector<uint8_t> bmp_bytes(int32_t width_field, int32_t height_field, const std::vector<uint8_t>& pixels) {
   std::vector<uint8_t> b(54 + pixels.size(), 0);
   b[0] = 'B';
   b[1] = 'M';
@@ -108,9 +106,8 @@ bool Guarded::guards_intact() const {
   if (!actual.guards_intact()) return ::testing::AssertionFailure() << "a guard byte was written";
   for (size_t i = 0; i < actual.all().size(); i++) {
     if (actual.all()[i] != expected.all()[i]) {
-      return ::testing::AssertionFailure()
-             << "byte " << static_cast<long>(i) - static_cast<long>(Guarded::kGuard) << " is "
-             << int(actual.all()[i]) << ", expected " << int(expected.all()[i]);
+      return ::testing::AssertionFailure() << "byte " << static_cast<long>(i) - static_cast<long>(Guarded::kGuard)
+                                           << " is " << int(actual.all()[i]) << ", expected " << int(expected.all()[i]);
     }
   }
   return ::testing::AssertionSuccess();
@@ -143,17 +140,14 @@ void Glyph::fill_random(std::mt19937& rng) {
   chroma.fill_random(rng);
 }
 
-wm_picture Glyph::picture(int32_t index) {
-  return wm_picture{index, w, h, luma.data(), chroma.data(), alpha.data()};
-}
+wm_picture Glyph::picture(int32_t index) { return wm_picture{index, w, h, luma.data(), chroma.data(), alpha.data()}; }
 
 uint8_t ref_blend(int f, int g, int a) { return static_cast<uint8_t>((a * g + f * (256 - a)) >> 8); }
 
 static int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
-void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h,
-               uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma,
-               const uint8_t* alpha, bool invert) {
+void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, uint8_t* y_plane,
+               uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma, const uint8_t* alpha, bool invert) {
   for (int64_t r = 0; r < h; r++) {
     for (int64_t j = 0; j < w; j++) {
       int64_t fy = y + r, fx = x + j;
@@ -174,8 +168,7 @@ void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, i
   }
 }
 
-int32_t ref_bright(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h,
-                   const uint8_t* y_plane) {
+int32_t ref_bright(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, const uint8_t* y_plane) {
   int64_t rows = 0, bright = 0;
   for (int64_t r = 0; r < h; r++) {
     int64_t fy = y + r;
@@ -195,12 +188,11 @@ int32_t ref_bright(int32_t width, int32_t height, int64_t x, int64_t y, int32_t 
   return bright > rows / 2 ? 1 : 0;
 }
 
-void ref_run(Frame& frame, const wm_pictures& pictures, int64_t x, int64_t y,
-             const std::vector<int32_t>& indices) {
+void ref_run(Frame& frame, const wm_pictures& pictures, int64_t x, int64_t y, const std::vector<int32_t>& indices) {
   for (int32_t g : indices) {
     const wm_picture& p = pictures.picture[g];
-    ref_glyph(frame.width, frame.height, x, y, p.width, p.height, frame.y.data(), frame.uv.data(),
-              p.luma, p.chroma, p.alpha, false);
+    ref_glyph(frame.width, frame.height, x, y, p.width, p.height, frame.y.data(), frame.uv.data(), p.luma, p.chroma,
+              p.alpha, false);
     x += p.width;
   }
 }

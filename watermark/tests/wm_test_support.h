@@ -27,8 +27,7 @@ void remove_file(const std::string& path);
 
 // A 54-byte BMP header with the given width and height fields (and 32 bits
 // per pixel) followed by the pixel bytes as given.
-std::vector<uint8_t> bmp_bytes(int32_t width_field, int32_t height_field,
-                               const std::vector<uint8_t>& pixels);
+std::vector<uint8_t> bmp_bytes(int32_t width_field, int32_t height_field, const std::vector<uint8_t>& pixels);
 
 // Picture n of a generated glyph set: (2 + n % 5) x (3 + n % 4) pixels of
 // seeded random BGRA, alpha covering 0 and 255.
@@ -128,17 +127,14 @@ uint8_t ref_blend(int f, int g, int a);
 
 // One glyph at (x, y), pixel by pixel, clipped to the frame: luma rows and
 // columns inside the frame, chroma rows floor(y/2) + r/2 below height/2.
-void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h,
-               uint8_t* y_plane, uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma,
-               const uint8_t* alpha, bool invert);
+void ref_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, uint8_t* y_plane,
+               uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma, const uint8_t* alpha, bool invert);
 
 // The brightness test over the part of the area inside the frame.
-int32_t ref_bright(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h,
-                   const uint8_t* y_plane);
+int32_t ref_bright(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, const uint8_t* y_plane);
 
 // A run of pictures left to right, as the run operations draw it.
-void ref_run(Frame& frame, const wm_pictures& pictures, int64_t x, int64_t y,
-             const std::vector<int32_t>& indices);
+void ref_run(Frame& frame, const wm_pictures& pictures, int64_t x, int64_t y, const std::vector<int32_t>& indices);
 
 }  // namespace wmtest
 

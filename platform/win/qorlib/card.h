@@ -74,8 +74,8 @@ int CountRecordings(const Card& card, BYTE category);
 
 // Fills at most capacity entries of the category in description order; any of
 // the three arrays may be null. Returns the number filled.
-int FillFileList(const Card& card, BYTE category, int capacity, QorFileEntry* entries, DWORD* index,
-                 DWORD* size, DWORD* seconds);
+int FillFileList(const Card& card, BYTE category, int capacity, QorFileEntry* entries, DWORD* index, DWORD* size,
+                 DWORD* seconds);
 
 // What the hostile list call returns after filling `filled` entries for
 // `capacity`: capacity + claimExtra, held within 32-bit signed; `filled`

@@ -51,8 +51,7 @@ std::atomic<LONG> g_busy{0};
 // until the entry returns.
 class CallScope {
  public:
-  CallScope(const char* entry, QORHANDLE context, std::initializer_list<UINT_PTR> args,
-            const char* text = nullptr) {
+  CallScope(const char* entry, QORHANDLE context, std::initializer_list<UINT_PTR> args, const char* text = nullptr) {
     ++g_busy;
     std::lock_guard<std::mutex> guard(g_lock);
     QorTestCall call = {};
@@ -353,8 +352,7 @@ int WINAPI QOR_Get_File_Flag(QORHANDLE hContext, char* pszFlag, BYTE* pFlag1, BY
 
 int WINAPI QOR_Find_Start_Stop(QORHANDLE hContext, BYTE nCategory, const char* pszName, DWORD* pdwStart,
                                DWORD* pdwStop) {
-  CallScope call("QOR_Find_Start_Stop", hContext, {Arg(nCategory), Arg(pszName), Arg(pdwStart), Arg(pdwStop)},
-                 pszName);
+  CallScope call("QOR_Find_Start_Stop", hContext, {Arg(nCategory), Arg(pszName), Arg(pdwStart), Arg(pdwStop)}, pszName);
   return 0;
 }
 

@@ -27,8 +27,8 @@ TEST(WinToolchain, KoreanCodePageIsActive) {
 }
 
 TEST(WinToolchain, HasADesktopWindow) {
-  HWND w = CreateWindowExA(0, "STATIC", "probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateWindowExA(0, "STATIC", "probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
+                           nullptr);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(DestroyWindow(w));
 }

@@ -16,9 +16,8 @@ using namespace wmtool;
 using namespace wmtooltest;
 
 TEST(Conversion, AgreesWithTheLibraryGlyphConversionAndRoundTripsInBothChromaOrders) {
-  const int colours[][3] = {{0, 0, 0},     {255, 255, 255}, {128, 128, 128}, {255, 0, 0},
-                            {0, 255, 0},   {0, 0, 255},     {38, 78, 158},   {240, 208, 64},
-                            {24, 46, 34},  {255, 252, 236}};
+  const int colours[][3] = {{0, 0, 0},   {255, 255, 255}, {128, 128, 128}, {255, 0, 0},  {0, 255, 0},
+                            {0, 0, 255}, {38, 78, 158},   {240, 208, 64},  {24, 46, 34}, {255, 252, 236}};
   for (const ChromaOrder order : {ChromaOrder::kNv12, ChromaOrder::kNv21}) {
     const int cb_at = order == ChromaOrder::kNv12 ? 0 : 1;
     for (const auto& c : colours) {
@@ -35,8 +34,7 @@ TEST(Conversion, AgreesWithTheLibraryGlyphConversionAndRoundTripsInBothChromaOrd
 
       const RgbImage back = yuv420sp_to_rgb(frame, order);
       for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 3; ++k)
-          EXPECT_NEAR(back.rgb[i * 3 + k], c[k], 3) << c[0] << "," << c[1] << "," << c[2];
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.rgb[i * 3 + k], c[k], 3) << c[0] << "," << c[1] << "," << c[2];
     }
   }
 }

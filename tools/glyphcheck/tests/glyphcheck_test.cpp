@@ -55,7 +55,8 @@ SetFacts good_set() {
 }
 
 bool any_has(const std::vector<std::string>& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 }  // namespace
@@ -78,7 +79,9 @@ TEST(Headers, WhatTheLibraryWouldReadWronglyIsNamed) {
     std::vector<std::string> found;
   } cases[] = {
       {"top row first at byte 54", right, {}},
-      {"ImageMagick", imagemagick_bmp(image), {"pixels start at byte 138 after a 124-byte info header", "bottom row first"}},
+      {"ImageMagick",
+       imagemagick_bmp(image),
+       {"pixels start at byte 138 after a 124-byte info header", "bottom row first"}},
       {"bottom up", bottom_up, {"upside down"}},
       {"24 bits", patched(28, 24), {"24 bits per pixel"}},
       {"run-length encoded", patched(30, 1), {"compressed (method 1)"}},
@@ -117,8 +120,10 @@ TEST(Headers, MisreadPicturesDecodeAsImageToolsMeanThem) {
     std::string why;
     const bool ok = decode_bmp32(c.file, &out, &why);
     EXPECT_EQ(ok, *c.why == '\0') << c.name << ": " << why;
-    if (ok) EXPECT_EQ(out.bgra, image.bgra) << c.name;
-    else EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+    if (ok)
+      EXPECT_EQ(out.bgra, image.bgra) << c.name;
+    else
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
   }
 }
 
@@ -127,9 +132,7 @@ TEST(Assessment, ProblemsWarningsAndWidths) {
   EXPECT_TRUE(good.problems.empty());
   EXPECT_TRUE(good.warnings.empty());
   EXPECT_EQ(good.report, (std::vector<std::string>{
-                             "pictures loaded: 83 of 83",
-                             "  pictures 0-48: 10 x 20",
-                             "  pictures 49-82: 20 x 20",
+                             "pictures loaded: 83 of 83", "  pictures 0-48: 10 x 20", "  pictures 49-82: 20 x 20",
                              "the live text (YYYY/MM/DD HH:MM:SS): at most 190 pixels wide in a 1280-pixel frame, "
                              "1058 to spare from x 32",
                              "the longest plate (province, letter, six letters or digits): at most 90 pixels wide in "
@@ -140,25 +143,56 @@ TEST(Assessment, ProblemsWarningsAndWidths) {
     void (*change)(SetFacts&);
     std::vector<std::string> problems, warnings;
   } cases[] = {
-      {"provinces missing", [](SetFacts& s) { s.loaded = 49; s.stop_file = "f/wm_720p_49.bmp"; s.stop_reason = "No such file"; },
-       {"province characters without a picture: \xE4\xBA\xAC", "(pictures 49-82)"}, {}},
-      {"letters missing", [](SetFacts& s) { s.loaded = 30; },
+      {"provinces missing",
+       [](SetFacts& s) {
+         s.loaded = 49;
+         s.stop_file = "f/wm_720p_49.bmp";
+         s.stop_reason = "No such file";
+       },
+       {"province characters without a picture: \xE4\xBA\xAC", "(pictures 49-82)"},
+       {}},
+      {"letters missing",
+       [](SetFacts& s) { s.loaded = 30; },
        {"letters without a picture: I J K", "(pictures 30-47)", "characters of the clock without a picture: /"},
        {}},
-      {"nothing loaded", [](SetFacts& s) { s.loaded = 0; s.stop_file = "f/wm_720p_0.bmp"; s.stop_reason = "No such file"; },
-       {"no picture loaded: f/wm_720p_0.bmp: No such file"}, {}},
-      {"heights differ", [](SetFacts& s) { for (int n = 49; n < 83; ++n) s.pictures[n].height = 18; },
-       {}, {"heights differ: pictures 49-82 are not 20 rows high"}},
-      {"wide blank", [](SetFacts& s) { s.pictures[19].width = 14; },
-       {}, {"the blank (picture 19) is 14 pixels wide, wider than a digit (10)"}},
-      {"narrow frame", [](SetFacts& s) { s.frame_width = 110; },
+      {"nothing loaded",
+       [](SetFacts& s) {
+         s.loaded = 0;
+         s.stop_file = "f/wm_720p_0.bmp";
+         s.stop_reason = "No such file";
+       },
+       {"no picture loaded: f/wm_720p_0.bmp: No such file"},
+       {}},
+      {"heights differ",
+       [](SetFacts& s) {
+         for (int n = 49; n < 83; ++n) s.pictures[n].height = 18;
+       },
+       {},
+       {"heights differ: pictures 49-82 are not 20 rows high"}},
+      {"wide blank",
+       [](SetFacts& s) { s.pictures[19].width = 14; },
+       {},
+       {"the blank (picture 19) is 14 pixels wide, wider than a digit (10)"}},
+      {"narrow frame",
+       [](SetFacts& s) { s.frame_width = 110; },
        {"live text (YYYY/MM/DD HH:MM:SS): at most 190 pixels wide in a 110-pixel frame: wider than the frame"},
        {"longest plate (province, letter, six letters or digits): at most 90 pixels wide in a 110-pixel frame: from "
         "x 32 it reaches past"}},
-      {"tall pictures", [](SetFacts& s) { s.frame_height = 16; }, {"up to 20 rows high, more than the 16-row frame"}, {}},
-      {"empty letter", [](SetFacts& s) { s.pictures[22].ink = false; s.pictures[50].ink = false; },
-       {"pictures of a character that show nothing: A \xE6\xB9\x98 (pictures 22, 50)"}, {}},
-      {"misread", [](SetFacts& s) { s.misread.push_back("read wrongly, pictures 5-6"); }, {"read wrongly, pictures 5-6"}, {}},
+      {"tall pictures",
+       [](SetFacts& s) { s.frame_height = 16; },
+       {"up to 20 rows high, more than the 16-row frame"},
+       {}},
+      {"empty letter",
+       [](SetFacts& s) {
+         s.pictures[22].ink = false;
+         s.pictures[50].ink = false;
+       },
+       {"pictures of a character that show nothing: A \xE6\xB9\x98 (pictures 22, 50)"},
+       {}},
+      {"misread",
+       [](SetFacts& s) { s.misread.push_back("read wrongly, pictures 5-6"); },
+       {"read wrongly, pictures 5-6"},
+       {}},
   };
   for (const auto& c : cases) {
     SetFacts s = good_set();
@@ -242,19 +276,23 @@ TEST_F(GlyphCheckTool, NamesMisreadPicturesAndExitsNonZeroWhenTheSetCannotServe)
     bool sheet;
   } cases[] = {
       {dir.file("set"),
-       {"problem: read wrongly, pictures 5-6 (" + dir.file("set") + "/wm_720p_5.bmp and so on): its pixels start at byte 138",
+       {"problem: read wrongly, pictures 5-6 (" + dir.file("set") +
+            "/wm_720p_5.bmp and so on): its pixels start at byte 138",
         "upside down", "To fix: wm_glyphcheck --repair"},
-       "the set cannot serve 720-line frames: 1 problem(s)", true},
+       "the set cannot serve 720-line frames: 1 problem(s)",
+       true},
       {dir.file("part"),
        {"pictures loaded: 49 of 83; loading stopped at " + dir.file("part") + "/wm_720p_49.bmp: No such file",
         "province characters without a picture"},
-       "1 problem(s)", true},
+       "1 problem(s)",
+       true},
       {dir.file("none"), {}, "wm_glyphcheck: cannot open the glyph folder " + dir.file("none"), false},
   };
   for (const auto& c : cases) {
     const ToolRun run = check(c.folder);
     EXPECT_EQ(run.status, 1) << c.folder;
-    for (const std::string& s : c.out) EXPECT_NE(run.out.find(s), std::string::npos) << "wanted " << s << " in\n" << run.out;
+    for (const std::string& s : c.out)
+      EXPECT_NE(run.out.find(s), std::string::npos) << "wanted " << s << " in\n" << run.out;
     const std::vector<std::string> lines = tool_lines(run.err, "wm_glyphcheck");
     ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_NE(lines[0].find(c.err), std::string::npos) << run.err;

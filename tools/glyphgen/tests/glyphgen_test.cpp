@@ -21,8 +21,7 @@ using namespace wmtooltest;
 namespace {
 
 int32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-                              (static_cast<uint32_t>(b[at + 3]) << 24));
+  return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
 }
 
 bool is_fill(const uint8_t* p) { return p[3] > 0 && p[2] > 128; }
@@ -35,10 +34,10 @@ TEST(Bmp, HeaderBytesAreExactAndRowsRunTopFirst) {
   for (size_t i = 0; i < image.bgra.size(); ++i) image.bgra[i] = static_cast<uint8_t>(i + 1);
   const std::vector<uint8_t> bytes = encode_bmp32(image);
   const std::vector<uint8_t> header = {
-      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,         // file header
-      40, 0, 0, 0, 3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,         // size, width, height -2
-      1, 0, 32, 0, 0, 0, 0, 0, 24, 0, 0, 0,                    // planes, 32 bpp, BI_RGB, image size
-      0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      'B',  'M',  78, 0, 0,    0,    0, 0, 0,    0,    54,   0,    0, 0,  // file header
+      40,   0,    0,  0, 3,    0,    0, 0, 0xFE, 0xFF, 0xFF, 0xFF,        // size, width, height -2
+      1,    0,    32, 0, 0,    0,    0, 0, 24,   0,    0,    0,           // planes, 32 bpp, BI_RGB, image size
+      0x13, 0x0B, 0,  0, 0x13, 0x0B, 0, 0, 0,    0,    0,    0,    0, 0, 0, 0};
   ASSERT_EQ(bytes.size(), 54u + 24u);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 54), header);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.end()), image.bgra);
@@ -48,11 +47,24 @@ TEST(PictureTable, NumbersGiveTheirCharacters) {
   const struct {
     int n;
     const char* text;
-  } cases[] = {
-      {0, "0"}, {5, "5"}, {9, "9"}, {10, ""}, {18, ""}, {19, ""}, {20, "-"}, {21, ":"},
-      {22, "A"}, {34, "M"}, {47, "Z"}, {48, "/"},
-      {49, "\xE4\xBA\xAC"}, {62, "\xE4\xBA\x91"}, {70, "\xE5\x8F\xB0"}, {82, "\xE6\xBE\xB3"},
-      {-1, ""}, {83, ""}};
+  } cases[] = {{0, "0"},
+               {5, "5"},
+               {9, "9"},
+               {10, ""},
+               {18, ""},
+               {19, ""},
+               {20, "-"},
+               {21, ":"},
+               {22, "A"},
+               {34, "M"},
+               {47, "Z"},
+               {48, "/"},
+               {49, "\xE4\xBA\xAC"},
+               {62, "\xE4\xBA\x91"},
+               {70, "\xE5\x8F\xB0"},
+               {82, "\xE6\xBE\xB3"},
+               {-1, ""},
+               {83, ""}};
   for (const auto& c : cases) EXPECT_EQ(picture_text(c.n), c.text) << "picture " << c.n;
 
   std::vector<std::string> wide;
@@ -166,9 +178,9 @@ TEST(Style, TextSizeAndOutlineChangeTheLookWithinTheCell) {
     GlyphStyle style;
     std::string says;
   } refused[] = {
-      {{g.pixel_size + 1, -1}, "text size " + std::to_string(g.pixel_size + 1) +
-                                    " does not fit the 32-row cell with a " + std::to_string(g.outline_radius) +
-                                    "-pixel outline; at most " + std::to_string(g.pixel_size)},
+      {{g.pixel_size + 1, -1},
+       "text size " + std::to_string(g.pixel_size + 1) + " does not fit the 32-row cell with a " +
+           std::to_string(g.outline_radius) + "-pixel outline; at most " + std::to_string(g.pixel_size)},
       {{0, 14}, "an outline of 14 pixels leaves 2 rows for the characters in a 32-row cell"},
   };
   for (const auto& c : refused) {
@@ -326,13 +338,22 @@ TEST_F(DefaultFontSet, ToolExplainsItselfAndLeavesNoPartialSet) {
     int status;
     std::string says;
   } cases[] = {
-      {"/bin/sh", {"-c", limited, WM_GLYPHGEN, "--height", "720", "--out", dir.file("old")}, 1,
+      {"/bin/sh",
+       {"-c", limited, WM_GLYPHGEN, "--height", "720", "--out", dir.file("old")},
+       1,
        "wm_720p_49.bmp: File too large"},
-      {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old"), "--font", kLatinFont}, 1,
+      {WM_GLYPHGEN,
+       {"--height", "720", "--out", dir.file("old"), "--font", kLatinFont},
+       1,
        "no face of " + std::string(kLatinFont) + " has every character: face 0 lacks U+4EAC"},
-      {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old"), "--font", kLatinFont, "--face", "0"}, 1,
+      {WM_GLYPHGEN,
+       {"--height", "720", "--out", dir.file("old"), "--font", kLatinFont, "--face", "0"},
+       1,
        "picture 49, \xE4\xBA\xAC: the face has no glyph for U+4EAC"},
-      {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old"), "--face", "7"}, 1, "invalid argument (the file has 3"},
+      {WM_GLYPHGEN,
+       {"--height", "720", "--out", dir.file("old"), "--face", "7"},
+       1,
+       "invalid argument (the file has 3"},
       {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old"), "--text-size", "40"}, 1, "at most"},
       {WM_GLYPHGEN, {"--height", "720", "--out", dir.file("old/wm_720p_0.bmp")}, 1, "cannot create"},
       {WM_GLYPHGEN, {"--out", dir.file("old")}, 2, "--height is required (wm_glyphgen --help lists the options)"},

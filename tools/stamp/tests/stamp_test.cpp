@@ -15,7 +15,9 @@ using wmtool::Yuv420spFrame;
 
 namespace {
 
-const std::string kPlate = "\xE4\xBA\xAC" "A12345";  // 京A12345
+const std::string kPlate =
+    "\xE4\xBA\xAC"
+    "A12345";  // 京A12345
 
 // The frame's luma and chroma from a clip's bytes.
 Yuv420spFrame frame_at(const std::vector<uint8_t>& clip, int width, int height, long k) {
@@ -47,14 +49,20 @@ TEST(FrameGeometry, SizesAndWholeFrames) {
   const struct {
     long w, h;
     const char* problem;  // empty when usable
-  } sizes[] = {{1280, 720, ""},         {2, 2, ""},           {8192, 8192, ""},
-               {1281, 720, "width 1281 is odd"}, {1280, 721, "height 721 is odd"},
-               {0, 720, "width must be positive, not 0"}, {1280, -2, "height must be positive"},
+  } sizes[] = {{1280, 720, ""},
+               {2, 2, ""},
+               {8192, 8192, ""},
+               {1281, 720, "width 1281 is odd"},
+               {1280, 721, "height 721 is odd"},
+               {0, 720, "width must be positive, not 0"},
+               {1280, -2, "height must be positive"},
                {8194, 720, "width 8194 is more than 8192"}};
   for (const auto& c : sizes) {
     const std::string p = frame_size_problem(c.w, c.h);
-    if (*c.problem == '\0') EXPECT_EQ(p, "") << c.w << "x" << c.h;
-    else EXPECT_NE(p.find(c.problem), std::string::npos) << p;
+    if (*c.problem == '\0')
+      EXPECT_EQ(p, "") << c.w << "x" << c.h;
+    else
+      EXPECT_NE(p.find(c.problem), std::string::npos) << p;
   }
 
   EXPECT_EQ(whole_frames("c", 1382400, 1280, 720), 1);
@@ -82,9 +90,8 @@ TEST(Clock, TicksWithTheFrameRateAcrossDaysAndYears) {
     long frame;
     double fps;
     const char* text;
-  } ticks[] = {{0, 30, "2026/12/31 23:59:58"},  {29, 30, "2026/12/31 23:59:58"},
-               {30, 30, "2026/12/31 23:59:59"}, {60, 30, "2027/01/01 00:00:00"},
-               {49, 25, "2026/12/31 23:59:59"}, {50, 25, "2027/01/01 00:00:00"},
+  } ticks[] = {{0, 30, "2026/12/31 23:59:58"},  {29, 30, "2026/12/31 23:59:58"}, {30, 30, "2026/12/31 23:59:59"},
+               {60, 30, "2027/01/01 00:00:00"}, {49, 25, "2026/12/31 23:59:59"}, {50, 25, "2027/01/01 00:00:00"},
                {3, 0.5, "2027/01/01 00:00:04"}};
   for (const auto& t : ticks) EXPECT_EQ(clock_text(start, t.frame, t.fps), t.text) << t.frame << " at " << t.fps;
 
@@ -208,8 +215,8 @@ class StampTool : public ::testing::Test {
     write_bytes(dir.file("in.nv12"), clip);
   }
   ToolRun stamp(std::vector<std::string> args) {
-    const std::vector<std::string> base = {"--in", dir.file("in.nv12"), "--size", "160x64",
-                                           "--glyphs", dir.file("glyphs")};
+    const std::vector<std::string> base = {"--in",   dir.file("in.nv12"), "--size",
+                                           "160x64", "--glyphs",          dir.file("glyphs")};
     args.insert(args.begin(), base.begin(), base.end());
     return run_tool(WM_STAMP, args, dir.path());
   }
@@ -219,19 +226,19 @@ class StampTool : public ::testing::Test {
 
 TEST_F(StampTool, StampsEveryFrameAsTheLibraryWithTheClockTicking) {
   const std::string config = "32,32,1,32,48," + kPlate;
-  const ToolRun run = stamp({"--config", config, "--clock", "2026/12/31 23:59:59", "--fps", "2", "--out",
-                             dir.file("out.nv12"), "--png-every", "2", "--png-frame", "3", "--png-prefix",
-                             dir.file("shot")});
+  const ToolRun run =
+      stamp({"--config", config, "--clock", "2026/12/31 23:59:59", "--fps", "2", "--out", dir.file("out.nv12"),
+             "--png-every", "2", "--png-frame", "3", "--png-prefix", dir.file("shot")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("4 frames of 160x64"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("frames per second"), std::string::npos) << run.out;
 
   const std::vector<uint8_t> out = read_bytes(dir.file("out.nv12"));
   ASSERT_EQ(out.size(), clip.size());
-  const char* texts[] = {"2026/12/31 23:59:59", "2026/12/31 23:59:59", "2027/01/01 00:00:00",
-                         "2027/01/01 00:00:00"};
+  const char* texts[] = {"2026/12/31 23:59:59", "2026/12/31 23:59:59", "2027/01/01 00:00:00", "2027/01/01 00:00:00"};
   for (long k = 0; k < kFrames; ++k) {
-    const Yuv420spFrame expected = stamped(frame_at(clip, kWidth, kHeight, k), dir.file("glyphs"), config.c_str(), texts[k]);
+    const Yuv420spFrame expected =
+        stamped(frame_at(clip, kWidth, kHeight, k), dir.file("glyphs"), config.c_str(), texts[k]);
     EXPECT_EQ(bytes_of(frame_at(out, kWidth, kHeight, k)), bytes_of(expected)) << "frame " << k;
     EXPECT_NE(bytes_of(expected), bytes_of(frame_at(clip, kWidth, kHeight, k))) << "frame " << k;
   }
@@ -248,9 +255,9 @@ TEST_F(StampTool, StampsEveryFrameAsTheLibraryWithTheClockTicking) {
 }
 
 TEST_F(StampTool, Nv21ChangesOnlyHowThePicturesAreConvertedAndScaleMovesThePositions) {
-  ASSERT_EQ(stamp({"--text", "12:34", "--out", dir.file("a.nv12"), "--png-frame", "1", "--png-prefix", dir.file("a")})
-                .status,
-            0);
+  ASSERT_EQ(
+      stamp({"--text", "12:34", "--out", dir.file("a.nv12"), "--png-frame", "1", "--png-prefix", dir.file("a")}).status,
+      0);
   const ToolRun nv21 = stamp({"--format", "nv21", "--text", "12:34", "--out", dir.file("b.nv12"), "--png-frame", "1",
                               "--png-prefix", dir.file("b")});
   ASSERT_EQ(nv21.status, 0) << nv21.err;
@@ -295,7 +302,8 @@ TEST_F(StampTool, BadInputIsOneLineAndLeavesNothingBehind) {
       {{"--config", "32,32,0"}, 1, "draws nothing"},
       {{"--config", "32,32,1,32,48,abc"}, 1, "drawn blank: abc"},
       {{"--text", ""}, 1, "the live text is empty"},
-      {{"--glyphs", dir.file("wide"), "--config", "0,0,1", "--text", std::string(21, '1')}, 1,
+      {{"--glyphs", dir.file("wide"), "--config", "0,0,1", "--text", std::string(21, '1')},
+       1,
        "168 pixels wide, more than the frame's 160"},
       {{"--png-frame", "4"}, 1, "--png-frame 4 is past the clip's 4 frames"},
       {{"--out", dir.file("no/out.nv12")}, 1, "cannot create"},

@@ -25,345 +25,294 @@ const DWORD kStopTimeoutMs = 300000;
 std::string ViewerPath() { return qortest::WinPath(QOR_VIEWER_EXE); }
 
 // Pumps this thread's messages while waiting for a handle or a condition.
-bool WaitPumping(HANDLE handle, DWORD timeoutMs)
-{
+bool WaitPumping(HANDLE handle, DWORD timeoutMs) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    const DWORD elapsed = ::GetTickCount() - start;
+    if (elapsed >= timeoutMs) return false;
+    const DWORD r = ::MsgWaitForMultipleObjects(handle ? 1 : 0, handle ? &handle : nullptr, FALSE, timeoutMs - elapsed,
+                                                QS_ALLINPUT);
+    if (handle && r == WAIT_OBJECT_0) return true;
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+    if (!handle && r == WAIT_TIMEOUT) return false;
+  }
+}
+
+void Pause(DWORD ms) {
+  HANDLE never = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  WaitPumping(never, ms);
+  ::CloseHandle(never);
+}
+
+class Viewer {
+ public:
+  Viewer() {
+    std::string command = "\"" + ViewerPath() + "\"";
+    const std::string folder = qortest::VariantFolder("standard");
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    m_started = ::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
+                                 &m_pi) != FALSE;
+  }
+  ~Viewer() {
+    if (!m_started) return;
+    if (::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) {
+      if (HWND w = Window()) ::PostMessageA(w, WM_CLOSE, 0, 0);
+      if (!WaitPumping(m_pi.hProcess, 30000)) ::TerminateProcess(m_pi.hProcess, 99);
+    }
+    ::CloseHandle(m_pi.hThread);
+    ::CloseHandle(m_pi.hProcess);
+  }
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  bool Started() const { return m_started; }
+  DWORD Id() const { return m_pi.dwProcessId; }
+
+  // This process's visible main window, if any.
+  HWND Window() const {
+    for (HWND w : AllViewerWindows()) {
+      DWORD pid = 0;
+      ::GetWindowThreadProcessId(w, &pid);
+      if (pid == m_pi.dwProcessId) return w;
+    }
+    return nullptr;
+  }
+
+  HWND WaitForWindow(DWORD timeoutMs) const {
     const DWORD start = ::GetTickCount();
-    for (;;)
-    {
-        const DWORD elapsed = ::GetTickCount() - start;
-        if (elapsed >= timeoutMs)
-            return false;
-        const DWORD r = ::MsgWaitForMultipleObjects(handle ? 1 : 0, handle ? &handle : nullptr, FALSE,
-                                                    timeoutMs - elapsed, QS_ALLINPUT);
-        if (handle && r == WAIT_OBJECT_0)
-            return true;
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        if (!handle && r == WAIT_TIMEOUT)
-            return false;
+    while (::GetTickCount() - start < timeoutMs) {
+      HWND w = Window();
+      if (w != nullptr && ::IsWindowVisible(w)) return w;
+      if (::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0) return nullptr;
+      Pause(100);
     }
-}
+    return nullptr;
+  }
 
-void Pause(DWORD ms)
-{
-    HANDLE never = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    WaitPumping(never, ms);
-    ::CloseHandle(never);
-}
+  // Exit code once ended, or STILL_ACTIVE after the timeout.
+  DWORD WaitForExit(DWORD timeoutMs) const {
+    WaitPumping(m_pi.hProcess, timeoutMs);
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(m_pi.hProcess, &code);
+    return code;
+  }
 
-class Viewer
-{
-public:
-    Viewer()
-    {
-        std::string command = "\"" + ViewerPath() + "\"";
-        const std::string folder = qortest::VariantFolder("standard");
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        m_started = ::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                     folder.c_str(), &si, &m_pi) != FALSE;
-    }
-    ~Viewer()
-    {
-        if (!m_started)
-            return;
-        if (::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT)
-        {
-            if (HWND w = Window())
-                ::PostMessageA(w, WM_CLOSE, 0, 0);
-            if (!WaitPumping(m_pi.hProcess, 30000))
-                ::TerminateProcess(m_pi.hProcess, 99);
-        }
-        ::CloseHandle(m_pi.hThread);
-        ::CloseHandle(m_pi.hProcess);
-    }
-    Viewer(const Viewer&) = delete;
-    Viewer& operator=(const Viewer&) = delete;
+  static std::vector<HWND> AllViewerWindows() {
+    std::vector<HWND> found;
+    for (HWND w = ::FindWindowExA(nullptr, nullptr, kViewerClass, nullptr); w != nullptr;
+         w = ::FindWindowExA(nullptr, w, kViewerClass, nullptr))
+      found.push_back(w);
+    return found;
+  }
 
-    bool Started() const { return m_started; }
-    DWORD Id() const { return m_pi.dwProcessId; }
-
-    // This process's visible main window, if any.
-    HWND Window() const
-    {
-        for (HWND w : AllViewerWindows())
-        {
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(w, &pid);
-            if (pid == m_pi.dwProcessId)
-                return w;
-        }
-        return nullptr;
-    }
-
-    HWND WaitForWindow(DWORD timeoutMs) const
-    {
-        const DWORD start = ::GetTickCount();
-        while (::GetTickCount() - start < timeoutMs)
-        {
-            HWND w = Window();
-            if (w != nullptr && ::IsWindowVisible(w))
-                return w;
-            if (::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0)
-                return nullptr;
-            Pause(100);
-        }
-        return nullptr;
-    }
-
-    // Exit code once ended, or STILL_ACTIVE after the timeout.
-    DWORD WaitForExit(DWORD timeoutMs) const
-    {
-        WaitPumping(m_pi.hProcess, timeoutMs);
-        DWORD code = STILL_ACTIVE;
-        ::GetExitCodeProcess(m_pi.hProcess, &code);
-        return code;
-    }
-
-    static std::vector<HWND> AllViewerWindows()
-    {
-        std::vector<HWND> found;
-        for (HWND w = ::FindWindowExA(nullptr, nullptr, kViewerClass, nullptr); w != nullptr;
-             w = ::FindWindowExA(nullptr, w, kViewerClass, nullptr))
-            found.push_back(w);
-        return found;
-    }
-
-private:
-    PROCESS_INFORMATION m_pi = {};
-    bool m_started = false;
+ private:
+  PROCESS_INFORMATION m_pi = {};
+  bool m_started = false;
 };
 
 // A window of this test process, put in front of the viewer.
-class FrontWindow
-{
-public:
-    FrontWindow()
-        : m_hWnd(::CreateWindowExA(0, "STATIC", "in front", WS_POPUP | WS_VISIBLE | WS_BORDER, 40, 40, 200, 80,
-                                   nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr))
-    {
-    }
-    ~FrontWindow()
-    {
-        if (m_hWnd)
-            ::DestroyWindow(m_hWnd);
-    }
-    FrontWindow(const FrontWindow&) = delete;
-    FrontWindow& operator=(const FrontWindow&) = delete;
-    HWND Get() const { return m_hWnd; }
+class FrontWindow {
+ public:
+  FrontWindow()
+      : m_hWnd(::CreateWindowExA(0, "STATIC", "in front", WS_POPUP | WS_VISIBLE | WS_BORDER, 40, 40, 200, 80, nullptr,
+                                 nullptr, ::GetModuleHandleA(nullptr), nullptr)) {}
+  ~FrontWindow() {
+    if (m_hWnd) ::DestroyWindow(m_hWnd);
+  }
+  FrontWindow(const FrontWindow&) = delete;
+  FrontWindow& operator=(const FrontWindow&) = delete;
+  HWND Get() const { return m_hWnd; }
 
-private:
-    HWND m_hWnd;
+ private:
+  HWND m_hWnd;
 };
 
-bool RegistryKeyExists()
-{
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(key);
-    return true;
+bool RegistryKeyExists() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  ::RegCloseKey(key);
+  return true;
 }
 
-TEST(ViewerStartup, FirstStartShowsTheMainWindowUntilClosed)
-{
-    qortest::TempCard card;
-    ASSERT_TRUE(Viewer::AllViewerWindows().empty()) << "a viewer runs already";
-    Viewer viewer;
-    ASSERT_TRUE(viewer.Started());
-    const HWND window = viewer.WaitForWindow(kStartTimeoutMs);
-    ASSERT_NE(window, nullptr);
-    char title[64] = {};
-    ::GetWindowTextA(window, title, sizeof title);
-    EXPECT_STREQ(title, "QorFileList");
-    ::PostMessageA(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(viewer.WaitForExit(kStopTimeoutMs), 0u);
+TEST(ViewerStartup, FirstStartShowsTheMainWindowUntilClosed) {
+  qortest::TempCard card;
+  ASSERT_TRUE(Viewer::AllViewerWindows().empty()) << "a viewer runs already";
+  Viewer viewer;
+  ASSERT_TRUE(viewer.Started());
+  const HWND window = viewer.WaitForWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  char title[64] = {};
+  ::GetWindowTextA(window, title, sizeof title);
+  EXPECT_STREQ(title, "QorFileList");
+  ::PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(viewer.WaitForExit(kStopTimeoutMs), 0u);
 }
 
-TEST(ViewerStartup, OneCopyPerLogon)
-{
-    qortest::TempCard card;
-    ASSERT_TRUE(Viewer::AllViewerWindows().empty()) << "a viewer runs already";
+TEST(ViewerStartup, OneCopyPerLogon) {
+  qortest::TempCard card;
+  ASSERT_TRUE(Viewer::AllViewerWindows().empty()) << "a viewer runs already";
 
-    Viewer first;
-    ASSERT_TRUE(first.Started());
-    const HWND firstWindow = first.WaitForWindow(kStartTimeoutMs);
-    ASSERT_NE(firstWindow, nullptr);
+  Viewer first;
+  ASSERT_TRUE(first.Started());
+  const HWND firstWindow = first.WaitForWindow(kStartTimeoutMs);
+  ASSERT_NE(firstWindow, nullptr);
 
-    FrontWindow front;
-    ::SetForegroundWindow(front.Get());
-    Pause(300);
-    ASSERT_EQ(::GetForegroundWindow(), front.Get()) << "the test's own window must be in front first";
+  FrontWindow front;
+  ::SetForegroundWindow(front.Get());
+  Pause(300);
+  ASSERT_EQ(::GetForegroundWindow(), front.Get()) << "the test's own window must be in front first";
 
-    {
-        Viewer second;
-        ASSERT_TRUE(second.Started());
-        EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), 0u);
-        EXPECT_EQ(second.Window(), nullptr);
-    }
-    Pause(300);
-    EXPECT_EQ(Viewer::AllViewerWindows(), std::vector<HWND>{firstWindow});
-    EXPECT_EQ(::GetForegroundWindow(), firstWindow) << "the first copy's window comes to the front";
+  {
+    Viewer second;
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), 0u);
+    EXPECT_EQ(second.Window(), nullptr);
+  }
+  Pause(300);
+  EXPECT_EQ(Viewer::AllViewerWindows(), std::vector<HWND>{firstWindow});
+  EXPECT_EQ(::GetForegroundWindow(), firstWindow) << "the first copy's window comes to the front";
 
-    ::PostMessageA(firstWindow, WM_CLOSE, 0, 0);
-    EXPECT_EQ(first.WaitForExit(kStopTimeoutMs), 0u);
+  ::PostMessageA(firstWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.WaitForExit(kStopTimeoutMs), 0u);
 
-    Viewer third;
-    ASSERT_TRUE(third.Started());
-    const HWND thirdWindow = third.WaitForWindow(kStartTimeoutMs);
-    EXPECT_NE(thirdWindow, nullptr) << "a start after the first copy has ended shows its window";
-    if (thirdWindow != nullptr)
-    {
-        ::PostMessageA(thirdWindow, WM_CLOSE, 0, 0);
-        EXPECT_EQ(third.WaitForExit(kStopTimeoutMs), 0u);
-    }
-    EXPECT_FALSE(RegistryKeyExists()) << "nothing is stored under the registry key";
+  Viewer third;
+  ASSERT_TRUE(third.Started());
+  const HWND thirdWindow = third.WaitForWindow(kStartTimeoutMs);
+  EXPECT_NE(thirdWindow, nullptr) << "a start after the first copy has ended shows its window";
+  if (thirdWindow != nullptr) {
+    ::PostMessageA(thirdWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(third.WaitForExit(kStopTimeoutMs), 0u);
+  }
+  EXPECT_FALSE(RegistryKeyExists()) << "nothing is stored under the registry key";
 }
 
 // A first copy that holds the mutex but shows no window yet: the new copy
 // finds nothing to bring to the front and ends quietly.
-TEST(ViewerStartup, CopyStartedBeforeTheFirstShowsItsWindow)
-{
-    HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kViewerClass);
-    ASSERT_NE(mutex, nullptr);
-    ASSERT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    {
-        Viewer late;
-        ASSERT_TRUE(late.Started());
-        EXPECT_EQ(late.WaitForExit(kStartTimeoutMs), 0u);
-    }
-    EXPECT_TRUE(Viewer::AllViewerWindows().empty());
-    ::CloseHandle(mutex);
+TEST(ViewerStartup, CopyStartedBeforeTheFirstShowsItsWindow) {
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kViewerClass);
+  ASSERT_NE(mutex, nullptr);
+  ASSERT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  {
+    Viewer late;
+    ASSERT_TRUE(late.Started());
+    EXPECT_EQ(late.WaitForExit(kStartTimeoutMs), 0u);
+  }
+  EXPECT_TRUE(Viewer::AllViewerWindows().empty());
+  ::CloseHandle(mutex);
 }
 
 // Resources and headers of the program file.
-class ViewerFile : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_module = ::LoadLibraryExA(ViewerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(m_module, nullptr) << ViewerPath();
-    }
-    void TearDown() override
-    {
-        if (m_module)
-            ::FreeLibrary(m_module);
-    }
+class ViewerFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_module = ::LoadLibraryExA(ViewerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m_module, nullptr) << ViewerPath();
+  }
+  void TearDown() override {
+    if (m_module) ::FreeLibrary(m_module);
+  }
 
-    std::string Resource(LPCSTR type, LPCSTR name) const
-    {
-        HRSRC res = ::FindResourceA(m_module, name, type);
-        if (res == nullptr)
-            return std::string();
-        HGLOBAL data = ::LoadResource(m_module, res);
-        const char* p = static_cast<const char*>(::LockResource(data));
-        return std::string(p, ::SizeofResource(m_module, res));
-    }
+  std::string Resource(LPCSTR type, LPCSTR name) const {
+    HRSRC res = ::FindResourceA(m_module, name, type);
+    if (res == nullptr) return std::string();
+    HGLOBAL data = ::LoadResource(m_module, res);
+    const char* p = static_cast<const char*>(::LockResource(data));
+    return std::string(p, ::SizeofResource(m_module, res));
+  }
 
-    HMODULE m_module = nullptr;
+  HMODULE m_module = nullptr;
 };
 
-TEST_F(ViewerFile, ManifestAsksForAdministratorWithClassicControls)
-{
-    const std::string manifest = Resource(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
-    ASSERT_FALSE(manifest.empty());
-    EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
-    EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos);
-    EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
-    EXPECT_EQ(manifest.find("dependency"), std::string::npos);
+TEST_F(ViewerFile, ManifestAsksForAdministratorWithClassicControls) {
+  const std::string manifest = Resource(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
+  ASSERT_FALSE(manifest.empty());
+  EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
+  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos);
+  EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
+  EXPECT_EQ(manifest.find("dependency"), std::string::npos);
 }
 
-TEST_F(ViewerFile, IconGroupHasThreeImagesOf32BitColour)
-{
+TEST_F(ViewerFile, IconGroupHasThreeImagesOf32BitColour) {
 #pragma pack(push, 2)
-    struct GroupEntry
-    {
-        BYTE width, height, colours, reserved;
-        WORD planes, bitCount;
-        DWORD bytes;
-        WORD id;
-    };
+  struct GroupEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+  };
 #pragma pack(pop)
-    const std::string group = Resource(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(128));
-    ASSERT_GE(group.size(), 6u);
-    const WORD count = *reinterpret_cast<const WORD*>(group.data() + 4);
-    ASSERT_EQ(count, 3);
-    ASSERT_EQ(group.size(), 6u + 3 * sizeof(GroupEntry));
-    const int sizes[3] = {128, 48, 32};
-    for (int i = 0; i < 3; ++i)
-    {
-        const GroupEntry* e = reinterpret_cast<const GroupEntry*>(group.data() + 6 + i * sizeof(GroupEntry));
-        EXPECT_EQ(e->width, sizes[i]);
-        EXPECT_EQ(e->height, sizes[i]);
-        EXPECT_EQ(e->bitCount, 32);
-        const std::string image = Resource(MAKEINTRESOURCEA(3), MAKEINTRESOURCEA(e->id));
-        ASSERT_EQ(image.size(), e->bytes);
-        HICON icon = ::CreateIconFromResourceEx(reinterpret_cast<PBYTE>(const_cast<char*>(image.data())),
-                                                static_cast<DWORD>(image.size()), TRUE, 0x00030000, sizes[i],
-                                                sizes[i], 0);
-        EXPECT_NE(icon, nullptr) << sizes[i];
-        if (icon)
-            ::DestroyIcon(icon);
-    }
+  const std::string group = Resource(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(128));
+  ASSERT_GE(group.size(), 6u);
+  const WORD count = *reinterpret_cast<const WORD*>(group.data() + 4);
+  ASSERT_EQ(count, 3);
+  ASSERT_EQ(group.size(), 6u + 3 * sizeof(GroupEntry));
+  const int sizes[3] = {128, 48, 32};
+  for (int i = 0; i < 3; ++i) {
+    const GroupEntry* e = reinterpret_cast<const GroupEntry*>(group.data() + 6 + i * sizeof(GroupEntry));
+    EXPECT_EQ(e->width, sizes[i]);
+    EXPECT_EQ(e->height, sizes[i]);
+    EXPECT_EQ(e->bitCount, 32);
+    const std::string image = Resource(MAKEINTRESOURCEA(3), MAKEINTRESOURCEA(e->id));
+    ASSERT_EQ(image.size(), e->bytes);
+    HICON icon = ::CreateIconFromResourceEx(reinterpret_cast<PBYTE>(const_cast<char*>(image.data())),
+                                            static_cast<DWORD>(image.size()), TRUE, 0x00030000, sizes[i], sizes[i], 0);
+    EXPECT_NE(icon, nullptr) << sizes[i];
+    if (icon) ::DestroyIcon(icon);
+  }
 }
 
-TEST_F(ViewerFile, VersionIs1003InAKoreanBlock)
-{
-    std::string path = ViewerPath();
-    DWORD handle = 0;
-    const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &handle);
-    ASSERT_GT(size, 0u);
-    std::vector<char> info(size);
-    ASSERT_TRUE(::GetFileVersionInfoA(path.c_str(), 0, size, info.data()));
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT len = 0;
-    ASSERT_TRUE(::VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &len));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000003u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000003u);
-    WORD* translation = nullptr;
-    ASSERT_TRUE(::VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                                 &len));
-    ASSERT_GE(len, 4u);
-    EXPECT_EQ(translation[0], 0x0412);
-    EXPECT_EQ(translation[1], 949);
-    for (const char* key : {"InternalName", "OriginalFilename"})
-    {
-        char* value = nullptr;
-        const std::string query = std::string("\\StringFileInfo\\041203b5\\") + key;
-        ASSERT_TRUE(::VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &len)) << key;
-        EXPECT_STREQ(value, "QorFileList.exe");
-    }
+TEST_F(ViewerFile, VersionIs1003InAKoreanBlock) {
+  std::string path = ViewerPath();
+  DWORD handle = 0;
+  const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(::GetFileVersionInfoA(path.c_str(), 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(::VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &len));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000003u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000003u);
+  WORD* translation = nullptr;
+  ASSERT_TRUE(
+      ::VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len));
+  ASSERT_GE(len, 4u);
+  EXPECT_EQ(translation[0], 0x0412);
+  EXPECT_EQ(translation[1], 949);
+  for (const char* key : {"InternalName", "OriginalFilename"}) {
+    char* value = nullptr;
+    const std::string query = std::string("\\StringFileInfo\\041203b5\\") + key;
+    ASSERT_TRUE(::VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &len)) << key;
+    EXPECT_STREQ(value, "QorFileList.exe");
+  }
 }
 
-TEST_F(ViewerFile, DialogsAndStringsAreKorean)
-{
-    const WORD korean = MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN);
-    for (int id : {100, 102, 129})
-        EXPECT_NE(::FindResourceExA(m_module, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(id), korean), nullptr) << id;
-    EXPECT_NE(::FindResourceExA(m_module, MAKEINTRESOURCEA(6), MAKEINTRESOURCEA(101 / 16 + 1), korean), nullptr);
+TEST_F(ViewerFile, DialogsAndStringsAreKorean) {
+  const WORD korean = MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN);
+  for (int id : {100, 102, 129})
+    EXPECT_NE(::FindResourceExA(m_module, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(id), korean), nullptr) << id;
+  EXPECT_NE(::FindResourceExA(m_module, MAKEINTRESOURCEA(6), MAKEINTRESOURCEA(101 / 16 + 1), korean), nullptr);
 }
 
-TEST(ViewerProgram, IsAGraphicalProgram)
-{
-    HANDLE file = ::CreateFileA(ViewerPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    std::vector<char> head(4096);
-    DWORD got = 0;
-    ::ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &got, nullptr);
-    ::CloseHandle(file);
-    ASSERT_GE(got, sizeof(IMAGE_DOS_HEADER));
-    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(head.data());
-    ASSERT_LT(static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS), got);
-    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(head.data() + dos->e_lfanew);
-    EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+TEST(ViewerProgram, IsAGraphicalProgram) {
+  HANDLE file = ::CreateFileA(ViewerPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  std::vector<char> head(4096);
+  DWORD got = 0;
+  ::ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &got, nullptr);
+  ::CloseHandle(file);
+  ASSERT_GE(got, sizeof(IMAGE_DOS_HEADER));
+  const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(head.data());
+  ASSERT_LT(static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS), got);
+  const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(head.data() + dos->e_lfanew);
+  EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
 
 }  // namespace

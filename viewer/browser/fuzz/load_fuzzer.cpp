@@ -81,8 +81,8 @@ struct Written {
 struct Model {
   int counts[kCategories] = {};
   bool refused = false;
-  int total = 0;           // sum of capacities
-  int filled = 0;          // entries taken so far
+  int total = 0;            // sum of capacities
+  int filled = 0;           // entries taken so far
   std::vector<Written> at;  // what lies at each position of the arrays
 };
 
@@ -246,8 +246,8 @@ std::string ExpectedSize(std::uint32_t bytes) {
 
 std::string ExpectedSummary(int category, int count, std::uint64_t size, std::int32_t seconds) {
   const std::int64_t minutes = seconds > 0 ? (static_cast<std::int64_t>(seconds) + 15) / 60 : 0;
-  const std::string time = Padded(static_cast<std::uint64_t>(minutes / 60), 2) + ":" +
-                           Padded(static_cast<std::uint64_t>(minutes % 60), 2);
+  const std::string time =
+      Padded(static_cast<std::uint64_t>(minutes / 60), 2) + ":" + Padded(static_cast<std::uint64_t>(minutes % 60), 2);
   const bool photo = category == RecordingList::kPhoto;
   struct Unit {
     std::uint64_t bytes;

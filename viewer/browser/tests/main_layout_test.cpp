@@ -38,14 +38,12 @@ TEST(MainLayoutTable, WindowIs1110By635At150) {
 
 TEST(MainLayoutTable, EveryControlAtItsPlaceInApplyOrder) {
   const MainLayout::Place expected[] = {
-      {1023, 20, 11, 250, 15},   {1024, 290, 11, 250, 15},  {1026, 560, 11, 250, 15},
-      {1028, 830, 11, 250, 15},  {1008, 1020, 555, 60, 25}, {1009, 10, 35, 270, 555},
-      {1010, 280, 35, 270, 555}, {1011, 550, 35, 270, 555}, {1012, 820, 35, 270, 555},
-      {1001, 20, 50, 250, 500},  {1002, 290, 50, 250, 500}, {1003, 560, 50, 250, 500},
-      {1004, 830, 50, 250, 500}, {1000, 160, 555, 100, 25}, {1005, 430, 555, 100, 25},
-      {1006, 700, 555, 100, 25}, {1007, 970, 555, 100, 25}, {1015, 20, 555, 100, 25},
-      {1016, 290, 555, 100, 25}, {1017, 560, 555, 100, 25}, {1022, 830, 555, 100, 25},
-      {1018, 125, 555, 100, 25}, {1019, 395, 555, 100, 25}, {1020, 665, 555, 100, 25},
+      {1023, 20, 11, 250, 15},   {1024, 290, 11, 250, 15},  {1026, 560, 11, 250, 15},  {1028, 830, 11, 250, 15},
+      {1008, 1020, 555, 60, 25}, {1009, 10, 35, 270, 555},  {1010, 280, 35, 270, 555}, {1011, 550, 35, 270, 555},
+      {1012, 820, 35, 270, 555}, {1001, 20, 50, 250, 500},  {1002, 290, 50, 250, 500}, {1003, 560, 50, 250, 500},
+      {1004, 830, 50, 250, 500}, {1000, 160, 555, 100, 25}, {1005, 430, 555, 100, 25}, {1006, 700, 555, 100, 25},
+      {1007, 970, 555, 100, 25}, {1015, 20, 555, 100, 25},  {1016, 290, 555, 100, 25}, {1017, 560, 555, 100, 25},
+      {1022, 830, 555, 100, 25}, {1018, 125, 555, 100, 25}, {1019, 395, 555, 100, 25}, {1020, 665, 555, 100, 25},
       {1021, 935, 555, 100, 25},
   };
   std::size_t n = 0;
@@ -96,10 +94,18 @@ TEST(MainLayoutCaptions, RunTimeTexts) {
       {1024, "file: 0000, size: 0.00G, time 00:00"},
       {1026, "file: 0000, size: 0.00G, time 00:00"},
       {1028, "file: 0000, size: 0.00G"},
-      {1000, "AVI Save"}, {1005, "AVI Save"}, {1006, "AVI Save"}, {1007, "JPG Save"},
-      {1015, "Check All/Un"}, {1016, "Check All/Un"}, {1017, "Check All/Un"},
+      {1000, "AVI Save"},
+      {1005, "AVI Save"},
+      {1006, "AVI Save"},
+      {1007, "JPG Save"},
+      {1015, "Check All/Un"},
+      {1016, "Check All/Un"},
+      {1017, "Check All/Un"},
       {1022, "Check All/Un"},
-      {1009, "Event"}, {1010, "Normal"}, {1011, "Park"}, {1012, "Photo"},
+      {1009, "Event"},
+      {1010, "Normal"},
+      {1011, "Park"},
+      {1012, "Photo"},
   };
   std::size_t n = 0;
   const MainLayout::Caption* captions = MainLayout::RunTimeCaptions(&n);
@@ -108,8 +114,7 @@ TEST(MainLayoutCaptions, RunTimeTexts) {
     EXPECT_TRUE(got.emplace(captions[i].id, captions[i].text).second) << "twice: " << captions[i].id;
   }
   EXPECT_EQ(got, expected);
-  for (int k = 0; k < 4; ++k)
-    EXPECT_EQ(MainLayout::InitialSummary(k), expected.at(MainLayout::Category(k).summary));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(MainLayout::InitialSummary(k), expected.at(MainLayout::Category(k).summary));
 }
 
 TEST(MainLayoutCaptions, ReloadAndBackupButtonsStayHidden) {
@@ -120,8 +125,7 @@ TEST(MainLayoutCaptions, ReloadAndBackupButtonsStayHidden) {
 }
 
 TEST(MainLayoutColumns, PhotoListHasNoDurationColumn) {
-  const std::vector<std::pair<std::string, int>> all = {
-      {" ", 20}, {"Filename", 126}, {"Size", 43}, {"Min/Sec", 40}};
+  const std::vector<std::pair<std::string, int>> all = {{" ", 20}, {"Filename", 126}, {"Size", 43}, {"Min/Sec", 40}};
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     std::size_t n = 0;

@@ -29,9 +29,8 @@ TEST_P(SizeTextTest, StepsAtOneKibibyteAndOneMebibyte) {
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, SizeTextTest,
                          ::testing::Values(SizeCase{0, "0B"}, SizeCase{1024, "1024B"}, SizeCase{1025, "1K"},
-                                           SizeCase{1048576, "1024K"}, SizeCase{1048577, "1M"},
-                                           SizeCase{1572864, "1M"}, SizeCase{62914560, "60M"},
-                                           SizeCase{0xFFFFFFFFu, "4095M"}));
+                                           SizeCase{1048576, "1024K"}, SizeCase{1048577, "1M"}, SizeCase{1572864, "1M"},
+                                           SizeCase{62914560, "60M"}, SizeCase{0xFFFFFFFFu, "4095M"}));
 
 TEST(DurationText, SecondsWithAtLeastTwoDigitsAndNoMinutes) {
   EXPECT_EQ(RecordingList::DurationText(0), "00Sec");
@@ -72,42 +71,41 @@ TEST_P(SummaryTextTest, FormatsByCategoryAndThreshold) {
   EXPECT_EQ(RecordingList::SummaryText(c.category, c.count, c.size, c.seconds), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SummaryTextTest,
-    ::testing::Values(
-        // an empty card: the byte forms with zeros
-        SummaryCase{0, 0, 0, 0, "file: 0000, size: 0B, 00:00"},
-        SummaryCase{2, 0, 0, 0, "file: 0000, size: 0B, 00:00"},
-        SummaryCase{3, 0, 0, 0, "file: 0000, size: 0B"},
-        // minutes round at 45 seconds
-        SummaryCase{1, 2, 1000, 60, "file: 0002, size: 1000B, 00:01"},
-        SummaryCase{1, 1, 1000, 44, "file: 0001, size: 1000B, 00:00"},
-        SummaryCase{1, 1, 1000, 45, "file: 0001, size: 1000B, 00:01"},
-        SummaryCase{1, 1, 1000, 3585, "file: 0001, size: 1000B, 01:00"},
-        SummaryCase{1, 1, 1000, 3584, "file: 0001, size: 1000B, 00:59"},
-        SummaryCase{0, 3, 4096, 36000, "file: 0003, size: 4.00K, time 10:00"},
-        // size steps
-        SummaryCase{0, 1, 1024, 0, "file: 0001, size: 1024B, 00:00"},
-        SummaryCase{0, 1, 1025, 0, "file: 0001, size: 1.00K, time 00:00"},
-        SummaryCase{0, 1, 1048576, 0, "file: 0001, size: 1024.00K, time 00:00"},
-        SummaryCase{0, 1, 1048577, 0, "file: 0001, size: 1.00M, time 00:00"},
-        SummaryCase{0, 9, 1073741824, 0, "file: 0009, size: 1024.00M, time 00:00"},
-        SummaryCase{0, 9, 1610612736, 0, "file: 0009, size: 1.50G, time 00:00"},
-        SummaryCase{2, 1, 10737418240ull, 61, "file: 0001, size: 10.00G, time 00:01"},
-        // single precision: in double this would read 16.02M
-        SummaryCase{0, 1, 16792945, 0, "file: 0001, size: 16.01M, time 00:00"},
-        // Photo: no kilobyte step and no time
-        SummaryCase{3, 1, 5242880, 99, "file: 0001, size: 5.00M"},
-        SummaryCase{3, 1, 500000, 0, "file: 0001, size: 500000B"},
-        SummaryCase{3, 1, 1048576, 0, "file: 0001, size: 1048576B"},
-        SummaryCase{3, 2, 1610612736, 0, "file: 0002, size: 1.50G"},
-        // the count takes more digits when it needs them
-        SummaryCase{1, 10000, 1000, 0, "file: 10000, size: 1000B, 00:00"},
-        // seconds beyond what minutes can hold, and none at all
-        SummaryCase{0, 1, 1000, INT32_MAX, "file: 0001, size: 1000B, 596523:14"},
-        SummaryCase{0, 1, 1000, -60, "file: 0001, size: 1000B, 00:00"},
-        // no such category
-        SummaryCase{4, 1, 1000, 0, ""}, SummaryCase{-1, 1, 1000, 0, ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, SummaryTextTest,
+                         ::testing::Values(
+                             // an empty card: the byte forms with zeros
+                             SummaryCase{0, 0, 0, 0, "file: 0000, size: 0B, 00:00"},
+                             SummaryCase{2, 0, 0, 0, "file: 0000, size: 0B, 00:00"},
+                             SummaryCase{3, 0, 0, 0, "file: 0000, size: 0B"},
+                             // minutes round at 45 seconds
+                             SummaryCase{1, 2, 1000, 60, "file: 0002, size: 1000B, 00:01"},
+                             SummaryCase{1, 1, 1000, 44, "file: 0001, size: 1000B, 00:00"},
+                             SummaryCase{1, 1, 1000, 45, "file: 0001, size: 1000B, 00:01"},
+                             SummaryCase{1, 1, 1000, 3585, "file: 0001, size: 1000B, 01:00"},
+                             SummaryCase{1, 1, 1000, 3584, "file: 0001, size: 1000B, 00:59"},
+                             SummaryCase{0, 3, 4096, 36000, "file: 0003, size: 4.00K, time 10:00"},
+                             // size steps
+                             SummaryCase{0, 1, 1024, 0, "file: 0001, size: 1024B, 00:00"},
+                             SummaryCase{0, 1, 1025, 0, "file: 0001, size: 1.00K, time 00:00"},
+                             SummaryCase{0, 1, 1048576, 0, "file: 0001, size: 1024.00K, time 00:00"},
+                             SummaryCase{0, 1, 1048577, 0, "file: 0001, size: 1.00M, time 00:00"},
+                             SummaryCase{0, 9, 1073741824, 0, "file: 0009, size: 1024.00M, time 00:00"},
+                             SummaryCase{0, 9, 1610612736, 0, "file: 0009, size: 1.50G, time 00:00"},
+                             SummaryCase{2, 1, 10737418240ull, 61, "file: 0001, size: 10.00G, time 00:01"},
+                             // single precision: in double this would read 16.02M
+                             SummaryCase{0, 1, 16792945, 0, "file: 0001, size: 16.01M, time 00:00"},
+                             // Photo: no kilobyte step and no time
+                             SummaryCase{3, 1, 5242880, 99, "file: 0001, size: 5.00M"},
+                             SummaryCase{3, 1, 500000, 0, "file: 0001, size: 500000B"},
+                             SummaryCase{3, 1, 1048576, 0, "file: 0001, size: 1048576B"},
+                             SummaryCase{3, 2, 1610612736, 0, "file: 0002, size: 1.50G"},
+                             // the count takes more digits when it needs them
+                             SummaryCase{1, 10000, 1000, 0, "file: 10000, size: 1000B, 00:00"},
+                             // seconds beyond what minutes can hold, and none at all
+                             SummaryCase{0, 1, 1000, INT32_MAX, "file: 0001, size: 1000B, 596523:14"},
+                             SummaryCase{0, 1, 1000, -60, "file: 0001, size: 1000B, 00:00"},
+                             // no such category
+                             SummaryCase{4, 1, 1000, 0, ""}, SummaryCase{-1, 1, 1000, 0, ""}));
 
 TEST(EntryName, EndsAtTheFirstNulAndNeverPastTheEntry) {
   unsigned char entry[RecordingList::kEntrySize] = {};
@@ -160,7 +158,7 @@ TEST(AcceptedCount, NeverBelowZeroNorAboveTheCapacity) {
     int capacity;
     int accepted;
   };
-  const Case cases[] = {{0, 5, 0}, {3, 5, 3}, {5, 5, 5}, {6, 5, 5}, {INT_MAX, 5, 5},
+  const Case cases[] = {{0, 5, 0},  {3, 5, 3},       {5, 5, 5}, {6, 5, 5}, {INT_MAX, 5, 5},
                         {-1, 5, 0}, {INT_MIN, 5, 0}, {4, 0, 0}, {4, -3, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(RecordingList::AcceptedCount(c.returned, c.capacity), c.accepted) << c.returned << "/" << c.capacity;
@@ -193,8 +191,8 @@ struct Recording {
 class ScriptedLibrary : public RecordingList::Source {
  public:
   std::vector<Recording> recordings[4];
-  int counts[4] = {-1, -1, -1, -1};     // -1: the number of recordings
-  int claims[4] = {-1, -1, -1, -1};     // -1: the number written
+  int counts[4] = {-1, -1, -1, -1};  // -1: the number of recordings
+  int claims[4] = {-1, -1, -1, -1};  // -1: the number written
   int flagCalls = 0;
   std::vector<std::string> calls;
   std::vector<int> capacities;

@@ -184,42 +184,44 @@ TEST_P(RecordingNames, SafeOnlyWhenTheNameStaysAFileInTheFolder) {
 
 std::string WithNul() { return std::string("PH05\0.jpg", 9); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ordinary, RecordingNames,
-    ::testing::Values(NameCase{"EV0501_0915", true}, NameCase{"PH0501_0920.jpg", true},
-                      NameCase{"ph0502_0805.jpg", true}, NameCase{"a", true}, NameCase{"name with space", true},
-                      NameCase{" leading", true}, NameCase{"a.b.c", true}, NameCase{"..a", true},
-                      NameCase{"~$tmp", true}, NameCase{"\xBB\xE7\xC1\xF8.jpg", true},  // 사진.jpg in code page 949
-                      NameCase{"CONSOLE", true}, NameCase{"NULL.jpg", true}, NameCase{"COM", true},
-                      NameCase{"COM10", true}, NameCase{"LPTX", true}, NameCase{"xCON", true},
-                      NameCase{"AUX_0501", true}, NameCase{std::string(ExportPlan::kMaxNameLength, 'n'), true}));
+INSTANTIATE_TEST_SUITE_P(Ordinary, RecordingNames,
+                         ::testing::Values(NameCase{"EV0501_0915", true}, NameCase{"PH0501_0920.jpg", true},
+                                           NameCase{"ph0502_0805.jpg", true}, NameCase{"a", true},
+                                           NameCase{"name with space", true}, NameCase{" leading", true},
+                                           NameCase{"a.b.c", true}, NameCase{"..a", true}, NameCase{"~$tmp", true},
+                                           NameCase{"\xBB\xE7\xC1\xF8.jpg", true},  // 사진.jpg in code page 949
+                                           NameCase{"CONSOLE", true}, NameCase{"NULL.jpg", true}, NameCase{"COM", true},
+                                           NameCase{"COM10", true}, NameCase{"LPTX", true}, NameCase{"xCON", true},
+                                           NameCase{"AUX_0501", true},
+                                           NameCase{std::string(ExportPlan::kMaxNameLength, 'n'), true}));
 
-INSTANTIATE_TEST_SUITE_P(
-    LeaveTheFolder, RecordingNames,
-    ::testing::Values(NameCase{"", false}, NameCase{".", false}, NameCase{"..", false}, NameCase{"...", false},
-                      NameCase{"..\\evil.jpg", false}, NameCase{"../evil.jpg", false}, NameCase{"a\\b", false},
-                      NameCase{"a/b", false}, NameCase{"\\\\server\\share", false}, NameCase{"C:evil", false},
-                      NameCase{"D:\\x.jpg", false}, NameCase{"photo.jpg:stream", false},
-                      NameCase{"photo.jpg::$DATA", false}));
+INSTANTIATE_TEST_SUITE_P(LeaveTheFolder, RecordingNames,
+                         ::testing::Values(NameCase{"", false}, NameCase{".", false}, NameCase{"..", false},
+                                           NameCase{"...", false}, NameCase{"..\\evil.jpg", false},
+                                           NameCase{"../evil.jpg", false}, NameCase{"a\\b", false},
+                                           NameCase{"a/b", false}, NameCase{"\\\\server\\share", false},
+                                           NameCase{"C:evil", false}, NameCase{"D:\\x.jpg", false},
+                                           NameCase{"photo.jpg:stream", false}, NameCase{"photo.jpg::$DATA", false}));
 
-INSTANTIATE_TEST_SUITE_P(
-    ForbiddenCharacters, RecordingNames,
-    ::testing::Values(NameCase{"a*b", false}, NameCase{"a?b", false}, NameCase{"a\"b", false},
-                      NameCase{"a<b", false}, NameCase{"a>b", false}, NameCase{"a|b", false},
-                      NameCase{"tab\there", false}, NameCase{"line\nfeed", false}, NameCase{"\x01x", false},
-                      NameCase{"x\x1f", false}, NameCase{"x\x7f", false}, NameCase{WithNul(), false},
-                      NameCase{"trailing.", false}, NameCase{"trailing ", false}, NameCase{"photo.jpg.", false},
-                      NameCase{std::string(ExportPlan::kMaxNameLength + 1, 'n'), false},
-                      NameCase{std::string(5000, 'n'), false}));
+INSTANTIATE_TEST_SUITE_P(ForbiddenCharacters, RecordingNames,
+                         ::testing::Values(NameCase{"a*b", false}, NameCase{"a?b", false}, NameCase{"a\"b", false},
+                                           NameCase{"a<b", false}, NameCase{"a>b", false}, NameCase{"a|b", false},
+                                           NameCase{"tab\there", false}, NameCase{"line\nfeed", false},
+                                           NameCase{"\x01x", false}, NameCase{"x\x1f", false}, NameCase{"x\x7f", false},
+                                           NameCase{WithNul(), false}, NameCase{"trailing.", false},
+                                           NameCase{"trailing ", false}, NameCase{"photo.jpg.", false},
+                                           NameCase{std::string(ExportPlan::kMaxNameLength + 1, 'n'), false},
+                                           NameCase{std::string(5000, 'n'), false}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, RecordingNames,
-    ::testing::Values(NameCase{"CON", false}, NameCase{"con", false}, NameCase{"Nul", false}, NameCase{"PRN", false},
-                      NameCase{"AUX", false}, NameCase{"NUL.jpg", false}, NameCase{"nul.tar.gz", false},
-                      NameCase{"CON .txt", false}, NameCase{"COM1", false}, NameCase{"com9.jpg", false},
-                      NameCase{"COM0", false}, NameCase{"LPT1", false}, NameCase{"lpt5.avi", false},
-                      NameCase{"CONIN$", false}, NameCase{"conout$.x", false},
-                      NameCase{"COM\xA9\xF6", false}));  // a double-byte character after COM
+INSTANTIATE_TEST_SUITE_P(Devices, RecordingNames,
+                         ::testing::Values(NameCase{"CON", false}, NameCase{"con", false}, NameCase{"Nul", false},
+                                           NameCase{"PRN", false}, NameCase{"AUX", false}, NameCase{"NUL.jpg", false},
+                                           NameCase{"nul.tar.gz", false}, NameCase{"CON .txt", false},
+                                           NameCase{"COM1", false}, NameCase{"com9.jpg", false},
+                                           NameCase{"COM0", false}, NameCase{"LPT1", false},
+                                           NameCase{"lpt5.avi", false}, NameCase{"CONIN$", false},
+                                           NameCase{"conout$.x", false},
+                                           NameCase{"COM\xA9\xF6", false}));  // a double-byte character after COM
 
 TEST(PicturePath, FolderFollowedDirectlyByTheName) {
   std::string path;

@@ -18,10 +18,11 @@
 namespace {
 
 using qorui::BarRecorder;
-using qorui::ScratchOutputFolder;
 using qorui::Driver;
+using qorui::ScratchOutputFolder;
 
-const char kPrompt[] = "Save the conversion is complete.\nThe folder is C:\\DizodOda\\. Do you want to open the folder?";
+const char kPrompt[] =
+    "Save the conversion is complete.\nThe folder is C:\\DizodOda\\. Do you want to open the folder?";
 const char kCard[] =
     "disk 2\n"
     "Event EVA1 E 1000 10\n"
@@ -32,251 +33,225 @@ const char kCard[] =
 // The payload of P1.jpg; P2.jpg has none, so the library gives its built-in picture.
 const std::string kPayload = std::string("\xFF\xD8\xFF\xE0 payload of P1\0\x01\x02", 22) + std::string(3000, 'x');
 
-std::string Read(const std::string& path)
-{
-    std::string bytes;
-    return qortest::ReadFile(path, &bytes) ? bytes : std::string("<missing>");
+std::string Read(const std::string& path) {
+  std::string bytes;
+  return qortest::ReadFile(path, &bytes) ? bytes : std::string("<missing>");
 }
 
-std::string BuiltinJpeg()
-{
-    const std::vector<unsigned char>& jpeg = qorcard::BuiltinJpeg();
-    return std::string(jpeg.begin(), jpeg.end());
+std::string BuiltinJpeg() {
+  const std::vector<unsigned char>& jpeg = qorcard::BuiltinJpeg();
+  return std::string(jpeg.begin(), jpeg.end());
 }
 
 // What one modal run of a progress dialog showed.
-struct DialogRun
-{
-    INT_PTR result = 0;
-    HWND dialog = nullptr;
-    std::string label;
-    bool hasCaption = true;
-    int buttons = -1;
-    std::vector<qorui::BoxSeen> boxes;
-    std::vector<BarRecorder::Change> bars;
-    bool timedOut = false;
+struct DialogRun {
+  INT_PTR result = 0;
+  HWND dialog = nullptr;
+  std::string label;
+  bool hasCaption = true;
+  int buttons = -1;
+  std::vector<qorui::BoxSeen> boxes;
+  std::vector<BarRecorder::Change> bars;
+  bool timedOut = false;
 };
 
-DialogRun RunDialog(AVIProgress& dlg, int answer = IDNO, std::vector<Driver::PlainStep> extra = {})
-{
-    DialogRun run;
-    Driver driver;
-    driver.AnswerYesNo(answer);
-    driver.Then([&] {
-        run.dialog = qorui::FindProgressDialog();
-        if (run.dialog == nullptr)
-            return false;
-        run.label = qorui::WindowText(::GetDlgItem(run.dialog, IDC_TXT_REQUEST));
-        run.hasCaption = (::GetWindowLongA(run.dialog, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
-        run.buttons = 0;
-        for (HWND c = ::GetWindow(run.dialog, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
-            run.buttons += qorui::ClassName(c) == "Button" ? 1 : 0;
-        return true;
-    });
-    for (auto& step : extra)
-        driver.Then(step);
-    BarRecorder recorder;
-    driver.Run([&] { run.result = dlg.DoModal(); });
-    run.boxes = driver.Boxes();
-    run.bars = recorder.Changes();
-    run.timedOut = driver.TimedOut();
-    return run;
+DialogRun RunDialog(AVIProgress& dlg, int answer = IDNO, std::vector<Driver::PlainStep> extra = {}) {
+  DialogRun run;
+  Driver driver;
+  driver.AnswerYesNo(answer);
+  driver.Then([&] {
+    run.dialog = qorui::FindProgressDialog();
+    if (run.dialog == nullptr) return false;
+    run.label = qorui::WindowText(::GetDlgItem(run.dialog, IDC_TXT_REQUEST));
+    run.hasCaption = (::GetWindowLongA(run.dialog, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+    run.buttons = 0;
+    for (HWND c = ::GetWindow(run.dialog, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+      run.buttons += qorui::ClassName(c) == "Button" ? 1 : 0;
+    return true;
+  });
+  for (auto& step : extra) driver.Then(step);
+  BarRecorder recorder;
+  driver.Run([&] { run.result = dlg.DoModal(); });
+  run.boxes = driver.Boxes();
+  run.bars = recorder.Changes();
+  run.timedOut = driver.TimedOut();
+  return run;
 }
 
-void ExpectOnePrompt(const DialogRun& run)
-{
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.result, IDOK);
-    ASSERT_EQ(run.boxes.size(), 1u);
-    const qorui::BoxSeen& box = run.boxes.front();
-    EXPECT_EQ(box.title, "Saved");
-    EXPECT_EQ(box.text, kPrompt);
-    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
-    EXPECT_FALSE(box.hasIcon);
-    EXPECT_NE(run.dialog, nullptr);
-    EXPECT_EQ(box.owner, run.dialog);
+void ExpectOnePrompt(const DialogRun& run) {
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.result, IDOK);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  const qorui::BoxSeen& box = run.boxes.front();
+  EXPECT_EQ(box.title, "Saved");
+  EXPECT_EQ(box.text, kPrompt);
+  EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+  EXPECT_FALSE(box.hasIcon);
+  EXPECT_NE(run.dialog, nullptr);
+  EXPECT_EQ(box.owner, run.dialog);
 }
 
-std::unique_ptr<AVIProgress> Progress(CQorLib* lib, BYTE backup, int mode, const std::vector<std::string>& jobs)
-{
-    std::unique_ptr<AVIProgress> dlg(new AVIProgress(nullptr, backup));
-    dlg->m_pQorLib = lib;
-    dlg->m_nMode = mode;
-    for (const std::string& job : jobs)
-        dlg->m_arrJobs.Add(job.c_str());
-    return dlg;
+std::unique_ptr<AVIProgress> Progress(CQorLib* lib, BYTE backup, int mode, const std::vector<std::string>& jobs) {
+  std::unique_ptr<AVIProgress> dlg(new AVIProgress(nullptr, backup));
+  dlg->m_pQorLib = lib;
+  dlg->m_nMode = mode;
+  for (const std::string& job : jobs) dlg->m_arrJobs.Add(job.c_str());
+  return dlg;
 }
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new qorui::WindowEnvironment);
 
 // A card with three event recordings and two photos, the library variant
 // bound, and an empty output folder.
-class ProgressDialog : public ::testing::Test
-{
-protected:
-    explicit ProgressDialog(const char* variant = "standard", bool folderPresent = true)
-        : m_folder(folderPresent), m_variant(qortest::VariantFolder(variant)), m_probe(variant)
-    {
-    }
+class ProgressDialog : public ::testing::Test {
+ protected:
+  explicit ProgressDialog(const char* variant = "standard", bool folderPresent = true)
+      : m_folder(folderPresent), m_variant(qortest::VariantFolder(variant)), m_probe(variant) {}
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_card.Describe(kCard));
-        ASSERT_TRUE(qortest::WriteFile(m_card.File("P1.jpg"), kPayload));
-        ASSERT_EQ(m_lib.Load(m_variant.c_str()), 1);
-        ASSERT_TRUE(m_probe.Ready());
-        m_probe.Reset();
-    }
+  void SetUp() override {
+    ASSERT_TRUE(m_card.Describe(kCard));
+    ASSERT_TRUE(qortest::WriteFile(m_card.File("P1.jpg"), kPayload));
+    ASSERT_EQ(m_lib.Load(m_variant.c_str()), 1);
+    ASSERT_TRUE(m_probe.Ready());
+    m_probe.Reset();
+  }
 
-    qortest::TempCard m_card;
-    ScratchOutputFolder m_folder;
-    std::string m_variant;
-    qortest::StandIn m_probe;
-    CQorLib m_lib;
-    qorui::ShellRecorder m_shell;
+  qortest::TempCard m_card;
+  ScratchOutputFolder m_folder;
+  std::string m_variant;
+  qortest::StandIn m_probe;
+  CQorLib m_lib;
+  qorui::ShellRecorder m_shell;
 };
 
-TEST_F(ProgressDialog, OneJobMovesTheBarsAndEndsWithThePrompt)
-{
-    auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
-    const DialogRun run = RunDialog(*dlg);
-    ExpectOnePrompt(run);
-    EXPECT_EQ(run.label, "Requesting action.");
-    EXPECT_FALSE(run.hasCaption);
-    EXPECT_EQ(run.buttons, 0);
-    const std::vector<BarRecorder::Change> expected = {
-        BarRecorder::Range(IDC_PROGRESS_TOTAL, 0, 1), BarRecorder::Range(IDC_PROGRESS_STEP, 0, 3),
-        BarRecorder::Pos(IDC_PROGRESS_TOTAL, 0),      BarRecorder::Pos(IDC_PROGRESS_STEP, 1),
-        BarRecorder::Pos(IDC_PROGRESS_TOTAL, 1),      BarRecorder::Pos(IDC_PROGRESS_STEP, 3),
-    };
-    EXPECT_EQ(run.bars, expected) << qorui::Describe(run.bars);
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 1);
-    EXPECT_EQ(m_probe.LastText(), "EVA1");
-    EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
-    EXPECT_TRUE(m_shell.Calls().empty()) << "No opens nothing";
-    EXPECT_EQ(dlg->m_bDone.load(), 0) << "the timer clears the flag";
+TEST_F(ProgressDialog, OneJobMovesTheBarsAndEndsWithThePrompt) {
+  auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
+  const DialogRun run = RunDialog(*dlg);
+  ExpectOnePrompt(run);
+  EXPECT_EQ(run.label, "Requesting action.");
+  EXPECT_FALSE(run.hasCaption);
+  EXPECT_EQ(run.buttons, 0);
+  const std::vector<BarRecorder::Change> expected = {
+      BarRecorder::Range(IDC_PROGRESS_TOTAL, 0, 1), BarRecorder::Range(IDC_PROGRESS_STEP, 0, 3),
+      BarRecorder::Pos(IDC_PROGRESS_TOTAL, 0),      BarRecorder::Pos(IDC_PROGRESS_STEP, 1),
+      BarRecorder::Pos(IDC_PROGRESS_TOTAL, 1),      BarRecorder::Pos(IDC_PROGRESS_STEP, 3),
+  };
+  EXPECT_EQ(run.bars, expected) << qorui::Describe(run.bars);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 1);
+  EXPECT_EQ(m_probe.LastText(), "EVA1");
+  EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
+  EXPECT_TRUE(m_shell.Calls().empty()) << "No opens nothing";
+  EXPECT_EQ(dlg->m_bDone.load(), 0) << "the timer clears the flag";
 }
 
-TEST_F(ProgressDialog, ThreeJobsStepTheLowerBarOneTwoZero)
-{
-    auto dlg = Progress(&m_lib, 0, 0, {"EVC3", "EVA1", "EVB2"});
-    const DialogRun run = RunDialog(*dlg);
-    ExpectOnePrompt(run);
-    const std::vector<BarRecorder::Change> expected = {
-        BarRecorder::Range(IDC_PROGRESS_TOTAL, 0, 3), BarRecorder::Range(IDC_PROGRESS_STEP, 0, 3),
-        BarRecorder::Pos(IDC_PROGRESS_TOTAL, 0),      BarRecorder::Pos(IDC_PROGRESS_STEP, 1),
-        BarRecorder::Pos(IDC_PROGRESS_TOTAL, 1),      BarRecorder::Pos(IDC_PROGRESS_STEP, 2),
-        BarRecorder::Pos(IDC_PROGRESS_TOTAL, 2),      BarRecorder::Pos(IDC_PROGRESS_STEP, 0),
-        BarRecorder::Pos(IDC_PROGRESS_TOTAL, 3),      BarRecorder::Pos(IDC_PROGRESS_STEP, 3),
-    };
-    EXPECT_EQ(run.bars, expected) << qorui::Describe(run.bars);
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 3);
-    EXPECT_EQ(m_probe.LastText(), "EVB2") << "jobs run in the order of the list";
-    EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVB2.avi", "EVC3.avi"}));
+TEST_F(ProgressDialog, ThreeJobsStepTheLowerBarOneTwoZero) {
+  auto dlg = Progress(&m_lib, 0, 0, {"EVC3", "EVA1", "EVB2"});
+  const DialogRun run = RunDialog(*dlg);
+  ExpectOnePrompt(run);
+  const std::vector<BarRecorder::Change> expected = {
+      BarRecorder::Range(IDC_PROGRESS_TOTAL, 0, 3), BarRecorder::Range(IDC_PROGRESS_STEP, 0, 3),
+      BarRecorder::Pos(IDC_PROGRESS_TOTAL, 0),      BarRecorder::Pos(IDC_PROGRESS_STEP, 1),
+      BarRecorder::Pos(IDC_PROGRESS_TOTAL, 1),      BarRecorder::Pos(IDC_PROGRESS_STEP, 2),
+      BarRecorder::Pos(IDC_PROGRESS_TOTAL, 2),      BarRecorder::Pos(IDC_PROGRESS_STEP, 0),
+      BarRecorder::Pos(IDC_PROGRESS_TOTAL, 3),      BarRecorder::Pos(IDC_PROGRESS_STEP, 3),
+  };
+  EXPECT_EQ(run.bars, expected) << qorui::Describe(run.bars);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 3);
+  EXPECT_EQ(m_probe.LastText(), "EVB2") << "jobs run in the order of the list";
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVB2.avi", "EVC3.avi"}));
 }
 
-TEST_F(ProgressDialog, EmptyJobListSetsNoRangesAndStillPrompts)
-{
-    auto dlg = Progress(&m_lib, 0, 1, {});
-    const DialogRun run = RunDialog(*dlg);
-    ExpectOnePrompt(run);
-    EXPECT_TRUE(run.bars.empty()) << qorui::Describe(run.bars);
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
-    EXPECT_TRUE(ScratchOutputFolder::Files().empty());
+TEST_F(ProgressDialog, EmptyJobListSetsNoRangesAndStillPrompts) {
+  auto dlg = Progress(&m_lib, 0, 1, {});
+  const DialogRun run = RunDialog(*dlg);
+  ExpectOnePrompt(run);
+  EXPECT_TRUE(run.bars.empty()) << qorui::Describe(run.bars);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
+  EXPECT_TRUE(ScratchOutputFolder::Files().empty());
 }
 
-TEST_F(ProgressDialog, YesOpensTheFolderInTheExplorer)
-{
-    auto dlg = Progress(&m_lib, 0, 2, {"EVA1"});
-    const DialogRun run = RunDialog(*dlg, IDYES);
-    ExpectOnePrompt(run);
-    ASSERT_EQ(m_shell.Calls().size(), 1u);
-    const qorui::ShellCall& call = m_shell.Calls().front();
-    EXPECT_EQ(call.verb, "explore");
-    EXPECT_EQ(call.file, "C:\\DizodOda\\");
-    EXPECT_FALSE(call.params);
-    EXPECT_FALSE(call.dir);
-    EXPECT_EQ(call.show, SW_SHOWNORMAL);
+TEST_F(ProgressDialog, YesOpensTheFolderInTheExplorer) {
+  auto dlg = Progress(&m_lib, 0, 2, {"EVA1"});
+  const DialogRun run = RunDialog(*dlg, IDYES);
+  ExpectOnePrompt(run);
+  ASSERT_EQ(m_shell.Calls().size(), 1u);
+  const qorui::ShellCall& call = m_shell.Calls().front();
+  EXPECT_EQ(call.verb, "explore");
+  EXPECT_EQ(call.file, "C:\\DizodOda\\");
+  EXPECT_FALSE(call.params);
+  EXPECT_FALSE(call.dir);
+  EXPECT_EQ(call.show, SW_SHOWNORMAL);
 }
 
-TEST_F(ProgressDialog, PicturesCarryTheLibraryBytesAndReplaceOldFiles)
-{
-    ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("P1.jpg"), std::string(20000, 'o')));
-    auto dlg = Progress(&m_lib, 0, 3, {"P1.jpg", "P2.jpg"});
-    const DialogRun run = RunDialog(*dlg);
-    ExpectOnePrompt(run);
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 2);
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
-    EXPECT_EQ(Read(ScratchOutputFolder::File("P1.jpg")), kPayload) << "overwritten and cut to the new length";
-    EXPECT_EQ(Read(ScratchOutputFolder::File("P2.jpg")), BuiltinJpeg());
-    EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"P1.jpg", "P2.jpg"}));
+TEST_F(ProgressDialog, PicturesCarryTheLibraryBytesAndReplaceOldFiles) {
+  ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("P1.jpg"), std::string(20000, 'o')));
+  auto dlg = Progress(&m_lib, 0, 3, {"P1.jpg", "P2.jpg"});
+  const DialogRun run = RunDialog(*dlg);
+  ExpectOnePrompt(run);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 2);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
+  EXPECT_EQ(Read(ScratchOutputFolder::File("P1.jpg")), kPayload) << "overwritten and cut to the new length";
+  EXPECT_EQ(Read(ScratchOutputFolder::File("P2.jpg")), BuiltinJpeg());
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"P1.jpg", "P2.jpg"}));
 }
 
-TEST_F(ProgressDialog, RawBackupOfPhotosWritesNoPictureItself)
-{
-    auto dlg = Progress(&m_lib, 1, 3, {"P1.jpg", "P2.jpg"});
-    const DialogRun run = RunDialog(*dlg);
-    ExpectOnePrompt(run);
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Qor_File"), 2);
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 0);
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
-    EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"P1.jpg.qor", "P2.jpg.qor"}));
-    EXPECT_EQ(Read(ScratchOutputFolder::File("P1.jpg.qor")), kPayload);
+TEST_F(ProgressDialog, RawBackupOfPhotosWritesNoPictureItself) {
+  auto dlg = Progress(&m_lib, 1, 3, {"P1.jpg", "P2.jpg"});
+  const DialogRun run = RunDialog(*dlg);
+  ExpectOnePrompt(run);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Qor_File"), 2);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 0);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"P1.jpg.qor", "P2.jpg.qor"}));
+  EXPECT_EQ(Read(ScratchOutputFolder::File("P1.jpg.qor")), kPayload);
 }
 
-TEST_F(ProgressDialog, WithoutTheLibraryOnlyPictureJobsLeaveEmptyFiles)
-{
-    CQorLib unbound;
-    for (BYTE backup : {0, 1})
-    {
-        for (int mode : {1, 3})
-        {
-            SCOPED_TRACE(std::to_string(backup) + "/" + std::to_string(mode));
-            auto dlg = Progress(&unbound, backup, mode, {"EVA1", "P1.jpg"});
-            const DialogRun run = RunDialog(*dlg);
-            ExpectOnePrompt(run);
-        }
+TEST_F(ProgressDialog, WithoutTheLibraryOnlyPictureJobsLeaveEmptyFiles) {
+  CQorLib unbound;
+  for (BYTE backup : {0, 1}) {
+    for (int mode : {1, 3}) {
+      SCOPED_TRACE(std::to_string(backup) + "/" + std::to_string(mode));
+      auto dlg = Progress(&unbound, backup, mode, {"EVA1", "P1.jpg"});
+      const DialogRun run = RunDialog(*dlg);
+      ExpectOnePrompt(run);
     }
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File") + m_probe.Calls("QOR_Make_Qor_File") +
-                  m_probe.Calls("QOR_Make_Picture_File"),
-              0);
-    EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1", "P1.jpg"}));
-    EXPECT_EQ(Read(ScratchOutputFolder::File("EVA1")), "");
-    EXPECT_EQ(Read(ScratchOutputFolder::File("P1.jpg")), "");
+  }
+  EXPECT_EQ(
+      m_probe.Calls("QOR_Make_Avi_File") + m_probe.Calls("QOR_Make_Qor_File") + m_probe.Calls("QOR_Make_Picture_File"),
+      0);
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1", "P1.jpg"}));
+  EXPECT_EQ(Read(ScratchOutputFolder::File("EVA1")), "");
+  EXPECT_EQ(Read(ScratchOutputFolder::File("P1.jpg")), "");
 }
 
-struct UnsafeCase
-{
-    BYTE backup;
-    int mode;
-    const char* entry;
-    const char* written;  // the one file the safe recording leaves
+struct UnsafeCase {
+  BYTE backup;
+  int mode;
+  const char* entry;
+  const char* written;  // the one file the safe recording leaves
 };
 
-class UnsafeNames : public ProgressDialog, public ::testing::WithParamInterface<UnsafeCase>
-{
-};
+class UnsafeNames : public ProgressDialog, public ::testing::WithParamInterface<UnsafeCase> {};
 
-TEST_P(UnsafeNames, AreSkippedAndTheRestGoesOn)
-{
-    const UnsafeCase& c = GetParam();
-    const std::vector<std::string> jobs = {
-        "..\\escape1.jpg", "../escape2.jpg", "C:escape3.jpg", "P1.jpg:stream", "CON",  "nul.jpg",
-        "P1.jpg",          "COM1.jpg",       "trail.",        "a*b",           "..",   "",
-        "P2.jpg ",         "\\escape4.jpg",
-    };
-    auto dlg = Progress(&m_lib, c.backup, c.mode, jobs);
-    const DialogRun run = RunDialog(*dlg);
-    ExpectOnePrompt(run);
-    EXPECT_EQ(m_probe.Calls(c.entry), 1) << "only the one safe name reaches the library";
-    EXPECT_EQ(m_probe.LastText(), "P1.jpg");
-    EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{c.written});
-    for (const char* outside : {"C:\\escape1.jpg", "C:\\escape2.jpg", "C:\\escape3.jpg", "C:\\escape4.jpg",
-                                "C:\\escape1.jpg.avi", "C:\\escape1.jpg.qor"})
-        EXPECT_FALSE(qortest::FileExists(outside)) << outside;
-    ASSERT_FALSE(run.bars.empty());
-    EXPECT_EQ(run.bars.back(), BarRecorder::Pos(IDC_PROGRESS_STEP, 3)) << "every job is counted";
-    EXPECT_EQ(run.bars[run.bars.size() - 2], BarRecorder::Pos(IDC_PROGRESS_TOTAL, static_cast<int>(jobs.size())));
+TEST_P(UnsafeNames, AreSkippedAndTheRestGoesOn) {
+  const UnsafeCase& c = GetParam();
+  const std::vector<std::string> jobs = {
+      "..\\escape1.jpg", "../escape2.jpg", "C:escape3.jpg", "P1.jpg:stream", "CON", "nul.jpg",
+      "P1.jpg",          "COM1.jpg",       "trail.",        "a*b",           "..",  "",
+      "P2.jpg ",         "\\escape4.jpg",
+  };
+  auto dlg = Progress(&m_lib, c.backup, c.mode, jobs);
+  const DialogRun run = RunDialog(*dlg);
+  ExpectOnePrompt(run);
+  EXPECT_EQ(m_probe.Calls(c.entry), 1) << "only the one safe name reaches the library";
+  EXPECT_EQ(m_probe.LastText(), "P1.jpg");
+  EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{c.written});
+  for (const char* outside : {"C:\\escape1.jpg", "C:\\escape2.jpg", "C:\\escape3.jpg", "C:\\escape4.jpg",
+                              "C:\\escape1.jpg.avi", "C:\\escape1.jpg.qor"})
+    EXPECT_FALSE(qortest::FileExists(outside)) << outside;
+  ASSERT_FALSE(run.bars.empty());
+  EXPECT_EQ(run.bars.back(), BarRecorder::Pos(IDC_PROGRESS_STEP, 3)) << "every job is counted";
+  EXPECT_EQ(run.bars[run.bars.size() - 2], BarRecorder::Pos(IDC_PROGRESS_TOTAL, static_cast<int>(jobs.size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryJobKind, UnsafeNames,
@@ -284,104 +259,95 @@ INSTANTIATE_TEST_SUITE_P(EveryJobKind, UnsafeNames,
                                            UnsafeCase{0, 1, "QOR_Make_Avi_File", "P1.jpg.avi"},
                                            UnsafeCase{1, 0, "QOR_Make_Qor_File", "P1.jpg.qor"}));
 
-class OutputFolderAbsent : public ProgressDialog
-{
-protected:
-    OutputFolderAbsent() : ProgressDialog("standard", false) {}
+class OutputFolderAbsent : public ProgressDialog {
+ protected:
+  OutputFolderAbsent() : ProgressDialog("standard", false) {}
 };
 
-TEST_F(OutputFolderAbsent, FirstExportCreatesItAndTheSecondFindsIt)
-{
-    ASSERT_FALSE(ScratchOutputFolder::Exists());
-    EXPECT_FALSE(AVIProgress::FolderExists("C:\\DizodOda\\"));
-    {
-        auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
-        ExpectOnePrompt(RunDialog(*dlg));
-    }
-    ASSERT_TRUE(ScratchOutputFolder::Exists());
-    EXPECT_TRUE(AVIProgress::FolderExists("C:\\DizodOda\\"));
-    EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
+TEST_F(OutputFolderAbsent, FirstExportCreatesItAndTheSecondFindsIt) {
+  ASSERT_FALSE(ScratchOutputFolder::Exists());
+  EXPECT_FALSE(AVIProgress::FolderExists("C:\\DizodOda\\"));
+  {
+    auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
+    ExpectOnePrompt(RunDialog(*dlg));
+  }
+  ASSERT_TRUE(ScratchOutputFolder::Exists());
+  EXPECT_TRUE(AVIProgress::FolderExists("C:\\DizodOda\\"));
+  EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
 
-    const ULONGLONG identity = ScratchOutputFolder::Identity();
-    ASSERT_NE(identity, 0u);
-    {
-        auto dlg = Progress(&m_lib, 0, 1, {"EVB2"});
-        ExpectOnePrompt(RunDialog(*dlg));
-    }
-    EXPECT_EQ(ScratchOutputFolder::Identity(), identity) << "the same folder, not one made anew";
-    EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVB2.avi"}));
+  const ULONGLONG identity = ScratchOutputFolder::Identity();
+  ASSERT_NE(identity, 0u);
+  {
+    auto dlg = Progress(&m_lib, 0, 1, {"EVB2"});
+    ExpectOnePrompt(RunDialog(*dlg));
+  }
+  EXPECT_EQ(ScratchOutputFolder::Identity(), identity) << "the same folder, not one made anew";
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVB2.avi"}));
 }
 
-TEST(FolderExists, OnlyForAFolder)
-{
-    qortest::TempFolder folder;
-    ASSERT_TRUE(qortest::WriteFile(folder.File("file"), "x"));
-    EXPECT_TRUE(AVIProgress::FolderExists(folder.Path().c_str()));
-    EXPECT_TRUE(AVIProgress::FolderExists((folder.Path() + "\\").c_str()));
-    EXPECT_FALSE(AVIProgress::FolderExists(folder.File("file").c_str()));
-    EXPECT_FALSE(AVIProgress::FolderExists(folder.File("missing").c_str()));
-    EXPECT_FALSE(AVIProgress::FolderExists(""));
+TEST(FolderExists, OnlyForAFolder) {
+  qortest::TempFolder folder;
+  ASSERT_TRUE(qortest::WriteFile(folder.File("file"), "x"));
+  EXPECT_TRUE(AVIProgress::FolderExists(folder.Path().c_str()));
+  EXPECT_TRUE(AVIProgress::FolderExists((folder.Path() + "\\").c_str()));
+  EXPECT_FALSE(AVIProgress::FolderExists(folder.File("file").c_str()));
+  EXPECT_FALSE(AVIProgress::FolderExists(folder.File("missing").c_str()));
+  EXPECT_FALSE(AVIProgress::FolderExists(""));
 }
 
-class OversizedPicture : public ProgressDialog
-{
-protected:
-    OversizedPicture() : ProgressDialog("picture-oversize") {}
+class OversizedPicture : public ProgressDialog {
+ protected:
+  OversizedPicture() : ProgressDialog("picture-oversize") {}
 };
 
-TEST_F(OversizedPicture, CountBeyondTheBufferWritesNothing)
-{
-    const std::string old = "the picture saved last time";
-    ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("P1.jpg"), old));
-    auto dlg = Progress(&m_lib, 0, 3, {"P1.jpg", "P2.jpg"});
-    const DialogRun run = RunDialog(*dlg);
-    ExpectOnePrompt(run);
-    EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 2);
-    const std::string kept = Read(ScratchOutputFolder::File("P1.jpg"));
-    EXPECT_TRUE(kept == old) << "an existing file is kept as it was; now " << kept.size() << " bytes";
-    EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"P1.jpg"}) << "no new file";
+TEST_F(OversizedPicture, CountBeyondTheBufferWritesNothing) {
+  const std::string old = "the picture saved last time";
+  ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("P1.jpg"), old));
+  auto dlg = Progress(&m_lib, 0, 3, {"P1.jpg", "P2.jpg"});
+  const DialogRun run = RunDialog(*dlg);
+  ExpectOnePrompt(run);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 2);
+  const std::string kept = Read(ScratchOutputFolder::File("P1.jpg"));
+  EXPECT_TRUE(kept == old) << "an existing file is kept as it was; now " << kept.size() << " bytes";
+  EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"P1.jpg"}) << "no new file";
 }
 
-class SlowLibrary : public ProgressDialog
-{
-protected:
-    SlowLibrary() : ProgressDialog("slow-make") {}
+class SlowLibrary : public ProgressDialog {
+ protected:
+  SlowLibrary() : ProgressDialog("slow-make") {}
 };
 
 // The make call blocks for three seconds: Enter, Esc, the close command and
 // OK and Cancel commands arrive while the worker is inside the library.
-TEST_F(SlowLibrary, KeysDoNotEndTheDialogBeforeTheWorkerIsDone)
-{
-    auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
-    bool keysSent = false;
-    bool aliveAfterKeys = false;
-    LONG busyAfterKeys = 0;
-    DWORD sentAt = 0;
-    std::vector<Driver::PlainStep> steps = {
-        [&] {
-            HWND h = qorui::FindProgressDialog();
-            if (h == nullptr || m_probe.Busy() == 0)
-                return false;
-            qorui::PostClosingKeys(h);
-            keysSent = true;
-            sentAt = ::GetTickCount();
-            return true;
-        },
-        [&] {
-            if (::GetTickCount() - sentAt < 500)
-                return false;
-            aliveAfterKeys = qorui::FindProgressDialog() != nullptr;
-            busyAfterKeys = m_probe.Busy();
-            return true;
-        },
-    };
-    const DialogRun run = RunDialog(*dlg, IDNO, steps);
-    ASSERT_TRUE(keysSent);
-    EXPECT_GT(busyAfterKeys, 0) << "the worker was still inside the library";
-    EXPECT_TRUE(aliveAfterKeys);
-    ExpectOnePrompt(run);
-    EXPECT_EQ(m_probe.Busy(), 0);
-    EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
+TEST_F(SlowLibrary, KeysDoNotEndTheDialogBeforeTheWorkerIsDone) {
+  auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
+  bool keysSent = false;
+  bool aliveAfterKeys = false;
+  LONG busyAfterKeys = 0;
+  DWORD sentAt = 0;
+  std::vector<Driver::PlainStep> steps = {
+      [&] {
+        HWND h = qorui::FindProgressDialog();
+        if (h == nullptr || m_probe.Busy() == 0) return false;
+        qorui::PostClosingKeys(h);
+        keysSent = true;
+        sentAt = ::GetTickCount();
+        return true;
+      },
+      [&] {
+        if (::GetTickCount() - sentAt < 500) return false;
+        aliveAfterKeys = qorui::FindProgressDialog() != nullptr;
+        busyAfterKeys = m_probe.Busy();
+        return true;
+      },
+  };
+  const DialogRun run = RunDialog(*dlg, IDNO, steps);
+  ASSERT_TRUE(keysSent);
+  EXPECT_GT(busyAfterKeys, 0) << "the worker was still inside the library";
+  EXPECT_TRUE(aliveAfterKeys);
+  ExpectOnePrompt(run);
+  EXPECT_EQ(m_probe.Busy(), 0);
+  EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
 }
 
 }  // namespace

@@ -277,7 +277,8 @@ std::vector<WrapperCall> WrapperCalls() {
        },
        {QorCategoryPhoto, 3, p(&g_entries[1]), p(&g_index[1]), p(&g_size[1]), p(&g_seconds[1])},
        ""},
-      {"QOR_Get_File_Index_Info", [](CQorLib& l) { return l.Get_File_Index_Info(QorCategoryNormal, "N7", &g_info); },
+      {"QOR_Get_File_Index_Info",
+       [](CQorLib& l) { return l.Get_File_Index_Info(QorCategoryNormal, "N7", &g_info); },
        {QorCategoryNormal, 0, p(&g_info)},
        "N7"},
       {"QOR_Make_Avi_File", [](CQorLib& l) { return l.Make_Avi_File("A1"); }, {0}, "A1"},
@@ -290,9 +291,9 @@ std::vector<WrapperCall> WrapperCalls() {
 }
 
 TEST_F(Binding, WrappersPassTheContextFirstAndTheArgumentsUnchanged) {
-  ASSERT_TRUE(card.Describe(
-      "Park K1 M 10 1\nPark K2 P 20 2\n"
-      "Photo P1 J 30\nNormal N7 I 1 1 25 100\n"));
+  ASSERT_TRUE(
+      card.Describe("Park K1 M 10 1\nPark K2 P 20 2\n"
+                    "Photo P1 J 30\nNormal N7 I 1 1 25 100\n"));
   ASSERT_EQ(lib.Load(VariantFolder("standard").c_str()), 1);
   Pin pin(lib.m_hModule);
   for (const WrapperCall& w : WrapperCalls()) {

@@ -71,8 +71,7 @@ class DriveTable : public CardDiscovery::DeviceAccess {
     const std::string prefix = "\\\\.\\PhysicalDrive";
     if (narrow.compare(0, prefix.size(), prefix) != 0) return Fail(kErrorFileNotFound);
     const std::string number = narrow.substr(prefix.size());
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-      return Fail(kErrorFileNotFound);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return Fail(kErrorFileNotFound);
     auto d = disks.find(std::stoi(number));
     if (d == disks.end()) return Fail(kErrorFileNotFound);
     if (!d->second.readable) return Fail(kErrorNotReady);
@@ -133,8 +132,8 @@ TEST(FindCardDrive, DisksThatAreNoCandidates) {
   empty.cylinders = 0;
   Disk unknownMedia;
   unknownMedia.media = 0;
-  const Case cases[] = {{"fixed media", fixed}, {"geometry unreadable", unreadable}, {"size 0", empty},
-                        {"unknown media", unknownMedia}};
+  const Case cases[] = {
+      {"fixed media", fixed}, {"geometry unreadable", unreadable}, {"size 0", empty}, {"unknown media", unknownMedia}};
   for (const Case& c : cases) {
     DriveTable table;
     table.AddDrive('E', 4);

@@ -3,10 +3,9 @@
 
 #include "afxwin.h"
 
-class CDialogEx : public CDialog
-{
-public:
-    CDialogEx() = default;
-    explicit CDialogEx(UINT nIDTemplate, CWnd* pParent = nullptr) : CDialog(nIDTemplate, pParent) {}
-    explicit CDialogEx(LPCTSTR lpszTemplateName, CWnd* pParent = nullptr) : CDialog(lpszTemplateName, pParent) {}
+class CDialogEx : public CDialog {
+ public:
+  CDialogEx() = default;
+  explicit CDialogEx(UINT nIDTemplate, CWnd* pParent = nullptr) : CDialog(nIDTemplate, pParent) {}
+  explicit CDialogEx(LPCTSTR lpszTemplateName, CWnd* pParent = nullptr) : CDialog(lpszTemplateName, pParent) {}
 };

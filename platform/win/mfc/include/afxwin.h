@@ -25,30 +25,52 @@ class CWinApp;
 // ---------------------------------------------------------------------------
 // Geometry helpers
 
-struct CPoint : public tagPOINT
-{
-    CPoint() { x = 0; y = 0; }
-    CPoint(int initX, int initY) { x = initX; y = initY; }
-    CPoint(POINT pt) { x = pt.x; y = pt.y; }
+struct CPoint : public tagPOINT {
+  CPoint() {
+    x = 0;
+    y = 0;
+  }
+  CPoint(int initX, int initY) {
+    x = initX;
+    y = initY;
+  }
+  CPoint(POINT pt) {
+    x = pt.x;
+    y = pt.y;
+  }
 };
 
-struct CSize : public tagSIZE
-{
-    CSize() { cx = 0; cy = 0; }
-    CSize(int initCX, int initCY) { cx = initCX; cy = initCY; }
+struct CSize : public tagSIZE {
+  CSize() {
+    cx = 0;
+    cy = 0;
+  }
+  CSize(int initCX, int initCY) {
+    cx = initCX;
+    cy = initCY;
+  }
 };
 
-struct CRect : public tagRECT
-{
-    CRect() { left = top = right = bottom = 0; }
-    CRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
-    CRect(const RECT& rc) { left = rc.left; top = rc.top; right = rc.right; bottom = rc.bottom; }
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    CPoint TopLeft() const { return CPoint(left, top); }
-    BOOL IsRectEmpty() const { return Width() <= 0 || Height() <= 0; }
-    operator LPRECT() { return this; }
-    operator LPCRECT() const { return this; }
+struct CRect : public tagRECT {
+  CRect() { left = top = right = bottom = 0; }
+  CRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
+  CRect(const RECT& rc) {
+    left = rc.left;
+    top = rc.top;
+    right = rc.right;
+    bottom = rc.bottom;
+  }
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  CPoint TopLeft() const { return CPoint(left, top); }
+  BOOL IsRectEmpty() const { return Width() <= 0 || Height() <= 0; }
+  operator LPRECT() { return this; }
+  operator LPCRECT() const { return this; }
 };
 
 // ---------------------------------------------------------------------------
@@ -65,235 +87,289 @@ struct CRect : public tagRECT
 
 typedef LRESULT (*AFX_PMSG_THUNK)(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam);
 
-struct AFX_MSGMAP_ENTRY
-{
-    UINT nMessage;          // WM_xxx; 0 ends the map
-    UINT nCode;             // notification code (WM_COMMAND, WM_NOTIFY)
-    UINT nID;               // control id (WM_COMMAND, WM_NOTIFY)
-    UINT nLastID;           // last control id of a range entry, else nID
-    AFX_PMSG_THUNK pfn;
+struct AFX_MSGMAP_ENTRY {
+  UINT nMessage;  // WM_xxx; 0 ends the map
+  UINT nCode;     // notification code (WM_COMMAND, WM_NOTIFY)
+  UINT nID;       // control id (WM_COMMAND, WM_NOTIFY)
+  UINT nLastID;   // last control id of a range entry, else nID
+  AFX_PMSG_THUNK pfn;
 };
 
-struct AFX_MSGMAP
-{
-    const AFX_MSGMAP* (*pfnGetBaseMap)();
-    const AFX_MSGMAP_ENTRY* lpEntries;
+struct AFX_MSGMAP {
+  const AFX_MSGMAP* (*pfnGetBaseMap)();
+  const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
 // The entry of map chain pMap (walking to the base maps) that handles the
 // message, or NULL. Pure lookup: no window is involved.
 const AFX_MSGMAP_ENTRY* AFXAPI AfxFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMsg, WPARAM wParam, LPARAM lParam);
 
-#define DECLARE_MESSAGE_MAP() \
-protected: \
-    static const AFX_MSGMAP* GetThisMessageMap(); \
-    const AFX_MSGMAP* GetMessageMap() const override;
+#define DECLARE_MESSAGE_MAP()                   \
+ protected:                                     \
+  static const AFX_MSGMAP* GetThisMessageMap(); \
+  const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass) \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() \
-    { \
-        using ThisClass [[maybe_unused]] = theClass; \
-        using TheBaseClass = baseClass; \
-        static const AFX_MSGMAP_ENTRY _messageEntries[] = {
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass = baseClass;                                                 \
+    static const AFX_MSGMAP_ENTRY _messageEntries[] = {
+#define END_MESSAGE_MAP()                                                                       \
+  { 0, 0, 0, 0, nullptr }                                                                       \
+  }                                                                                             \
+  ;                                                                                             \
+  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+  return &messageMap;                                                                           \
+  }
 
-#define END_MESSAGE_MAP() \
-            { 0, 0, 0, 0, nullptr } \
-        }; \
-        static const AFX_MSGMAP messageMap = { &TheBaseClass::GetThisMessageMap, &_messageEntries[0] }; \
-        return &messageMap; \
-    }
-
-#define AFX_MSG_THUNK(...) \
-    [](CCmdTarget* _pT, WPARAM _wp, LPARAM _lp) -> LRESULT { \
-        ThisClass* _pThis = static_cast<ThisClass*>(_pT); (void)_pThis; (void)_wp; (void)_lp; __VA_ARGS__ }
+#define AFX_MSG_THUNK(...)                                 \
+  [](CCmdTarget* _pT, WPARAM _wp, LPARAM _lp) -> LRESULT { \
+    ThisClass* _pThis = static_cast<ThisClass*>(_pT);      \
+    (void)_pThis;                                          \
+    (void)_wp;                                             \
+    (void)_lp;                                             \
+    __VA_ARGS__                                            \
+  }
 
 // void OnXxx() for a WM_COMMAND of control or command id with code wNotifyCode.
-#define ON_CONTROL(wNotifyCode, id, memberFxn) \
-    { WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), AFX_MSG_THUNK( \
-        (_pThis->*static_cast<void (ThisClass::*)()>(memberFxn))(); return 0; ) },
+#define ON_CONTROL(wNotifyCode, id, memberFxn)                                                \
+  {                                                                                           \
+    WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), \
+        AFX_MSG_THUNK((_pThis->*static_cast<void (ThisClass::*)()>(memberFxn))(); return 0;)  \
+  }                                                                                           \
+  ,
 #define ON_COMMAND(id, memberFxn) ON_CONTROL(0, id, memberFxn)
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 
 // void OnXxx(UINT nID) for a WM_COMMAND with code wNotifyCode of any control
 // or command id from id to idLast; nID is the sender's id.
-#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn) \
-    { WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast), AFX_MSG_THUNK( \
-        (_pThis->*static_cast<void (ThisClass::*)(UINT)>(memberFxn))(static_cast<UINT>(LOWORD(_wp))); return 0; ) },
+#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn)                                                        \
+  {                                                                                                                 \
+    WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast),                   \
+        AFX_MSG_THUNK((_pThis->*static_cast<void (ThisClass::*)(UINT)>(memberFxn))(static_cast<UINT>(LOWORD(_wp))); \
+                      return 0;)                                                                                    \
+  }                                                                                                                 \
+  ,
 #define ON_COMMAND_RANGE(id, idLast, memberFxn) ON_CONTROL_RANGE(0, id, idLast, memberFxn)
 
 // void OnXxx(NMHDR* pNMHDR, LRESULT* pResult); *pResult (initially 0) is the
 // message's result.
-#define ON_NOTIFY(wNotifyCode, id, memberFxn) \
-    { WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), AFX_MSG_THUNK( \
-        LRESULT _r = 0; \
-        (_pThis->*static_cast<void (ThisClass::*)(NMHDR*, LRESULT*)>(memberFxn))(reinterpret_cast<NMHDR*>(_lp), &_r); \
-        return _r; ) },
+#define ON_NOTIFY(wNotifyCode, id, memberFxn)                                                                   \
+  {                                                                                                             \
+    WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id),                    \
+        AFX_MSG_THUNK(LRESULT _r = 0; (_pThis->*static_cast<void (ThisClass::*)(NMHDR*, LRESULT*)>(memberFxn))( \
+                          reinterpret_cast<NMHDR*>(_lp), &_r);                                                  \
+                      return _r;)                                                                               \
+  }                                                                                                             \
+  ,
 
 // void OnXxx(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) for a WM_NOTIFY with
 // code wNotifyCode from any control id from id to idLast; nID is idFrom.
-#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn) \
-    { WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast), AFX_MSG_THUNK( \
-        LRESULT _r = 0; \
-        NMHDR* _pNMHDR = reinterpret_cast<NMHDR*>(_lp); \
-        (_pThis->*static_cast<void (ThisClass::*)(UINT, NMHDR*, LRESULT*)>(memberFxn))( \
-            static_cast<UINT>(_pNMHDR->idFrom), _pNMHDR, &_r); \
-        return _r; ) },
+#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                           \
+  {                                                                                                   \
+    WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast),      \
+        AFX_MSG_THUNK(LRESULT _r = 0; NMHDR* _pNMHDR = reinterpret_cast<NMHDR*>(_lp);                 \
+                      (_pThis->*static_cast<void (ThisClass::*)(UINT, NMHDR*, LRESULT*)>(memberFxn))( \
+                          static_cast<UINT>(_pNMHDR->idFrom), _pNMHDR, &_r);                          \
+                      return _r;)                                                                     \
+  }                                                                                                   \
+  ,
 
 // LRESULT OnXxx(WPARAM, LPARAM)
-#define ON_MESSAGE(message, memberFxn) \
-    { static_cast<UINT>(message), 0, 0, 0, AFX_MSG_THUNK( \
-        return (_pThis->*static_cast<LRESULT (ThisClass::*)(WPARAM, LPARAM)>(memberFxn))(_wp, _lp); ) },
+#define ON_MESSAGE(message, memberFxn)                                                                             \
+  {                                                                                                                \
+    static_cast<UINT>(message), 0, 0, 0,                                                                           \
+        AFX_MSG_THUNK(return (_pThis->*static_cast<LRESULT (ThisClass::*)(WPARAM, LPARAM)>(memberFxn))(_wp, _lp);) \
+  }                                                                                                                \
+  ,
 
 // void OnTimer(UINT_PTR nIDEvent)
-#define ON_WM_TIMER() \
-    { WM_TIMER, 0, 0, 0, AFX_MSG_THUNK( \
-        (_pThis->*static_cast<void (ThisClass::*)(UINT_PTR)>(&ThisClass::OnTimer))(static_cast<UINT_PTR>(_wp)); return 0; ) },
+#define ON_WM_TIMER()                                                                                               \
+  {                                                                                                                 \
+    WM_TIMER, 0, 0, 0,                                                                                              \
+        AFX_MSG_THUNK(                                                                                              \
+            (_pThis->*static_cast<void (ThisClass::*)(UINT_PTR)>(&ThisClass::OnTimer))(static_cast<UINT_PTR>(_wp)); \
+            return 0;)                                                                                              \
+  }                                                                                                                 \
+  ,
 // void OnPaint()
-#define ON_WM_PAINT() \
-    { WM_PAINT, 0, 0, 0, AFX_MSG_THUNK( \
-        (_pThis->*static_cast<void (ThisClass::*)()>(&ThisClass::OnPaint))(); return 0; ) },
+#define ON_WM_PAINT()                                                                                                 \
+  {                                                                                                                   \
+    WM_PAINT, 0, 0, 0, AFX_MSG_THUNK((_pThis->*static_cast<void (ThisClass::*)()>(&ThisClass::OnPaint))(); return 0;) \
+  }                                                                                                                   \
+  ,
 // void OnSysCommand(UINT nID, LPARAM lParam)
-#define ON_WM_SYSCOMMAND() \
-    { WM_SYSCOMMAND, 0, 0, 0, AFX_MSG_THUNK( \
-        (_pThis->*static_cast<void (ThisClass::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand))(static_cast<UINT>(_wp), _lp); return 0; ) },
+#define ON_WM_SYSCOMMAND()                                                                                 \
+  {                                                                                                        \
+    WM_SYSCOMMAND, 0, 0, 0,                                                                                \
+        AFX_MSG_THUNK((_pThis->*static_cast<void (ThisClass::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand))( \
+                          static_cast<UINT>(_wp), _lp);                                                    \
+                      return 0;)                                                                           \
+  }                                                                                                        \
+  ,
 // HCURSOR OnQueryDragIcon()
-#define ON_WM_QUERYDRAGICON() \
-    { WM_QUERYDRAGICON, 0, 0, 0, AFX_MSG_THUNK( \
-        return reinterpret_cast<LRESULT>((_pThis->*static_cast<HCURSOR (ThisClass::*)()>(&ThisClass::OnQueryDragIcon))()); ) },
+#define ON_WM_QUERYDRAGICON()                                                                                       \
+  {                                                                                                                 \
+    WM_QUERYDRAGICON, 0, 0, 0,                                                                                      \
+        AFX_MSG_THUNK(return reinterpret_cast<LRESULT>(                                                             \
+                                 (_pThis->*static_cast<HCURSOR (ThisClass::*)()>(&ThisClass::OnQueryDragIcon))());) \
+  }                                                                                                                 \
+  ,
 // void OnDestroy()
-#define ON_WM_DESTROY() \
-    { WM_DESTROY, 0, 0, 0, AFX_MSG_THUNK( \
-        (_pThis->*static_cast<void (ThisClass::*)()>(&ThisClass::OnDestroy))(); return 0; ) },
+#define ON_WM_DESTROY()                                                                                  \
+  {                                                                                                      \
+    WM_DESTROY, 0, 0, 0,                                                                                 \
+        AFX_MSG_THUNK((_pThis->*static_cast<void (ThisClass::*)()>(&ThisClass::OnDestroy))(); return 0;) \
+  }                                                                                                      \
+  ,
 // void OnClose()
-#define ON_WM_CLOSE() \
-    { WM_CLOSE, 0, 0, 0, AFX_MSG_THUNK( \
-        (_pThis->*static_cast<void (ThisClass::*)()>(&ThisClass::OnClose))(); return 0; ) },
+#define ON_WM_CLOSE()                                                                                                 \
+  {                                                                                                                   \
+    WM_CLOSE, 0, 0, 0, AFX_MSG_THUNK((_pThis->*static_cast<void (ThisClass::*)()>(&ThisClass::OnClose))(); return 0;) \
+  }                                                                                                                   \
+  ,
 // void OnSize(UINT nType, int cx, int cy)
-#define ON_WM_SIZE() \
-    { WM_SIZE, 0, 0, 0, AFX_MSG_THUNK( \
-        (_pThis->*static_cast<void (ThisClass::*)(UINT, int, int)>(&ThisClass::OnSize))( \
-            static_cast<UINT>(_wp), static_cast<int>(static_cast<short>(LOWORD(_lp))), static_cast<int>(static_cast<short>(HIWORD(_lp)))); return 0; ) },
+#define ON_WM_SIZE()                                                                                   \
+  {                                                                                                    \
+    WM_SIZE, 0, 0, 0,                                                                                  \
+        AFX_MSG_THUNK((_pThis->*static_cast<void (ThisClass::*)(UINT, int, int)>(&ThisClass::OnSize))( \
+                          static_cast<UINT>(_wp), static_cast<int>(static_cast<short>(LOWORD(_lp))),   \
+                          static_cast<int>(static_cast<short>(HIWORD(_lp))));                          \
+                      return 0;)                                                                       \
+  }                                                                                                    \
+  ,
 
 // Base of the classes with a message map (windows, threads, the application).
-class CCmdTarget : public CObject
-{
-    DECLARE_DYNAMIC(CCmdTarget)
-public:
-    CCmdTarget() = default;
-    CCmdTarget(const CCmdTarget&) = delete;
-    CCmdTarget& operator=(const CCmdTarget&) = delete;
+class CCmdTarget : public CObject {
+  DECLARE_DYNAMIC(CCmdTarget)
+ public:
+  CCmdTarget() = default;
+  CCmdTarget(const CCmdTarget&) = delete;
+  CCmdTarget& operator=(const CCmdTarget&) = delete;
 
-protected:
-    static const AFX_MSGMAP* GetThisMessageMap();
-    virtual const AFX_MSGMAP* GetMessageMap() const;
+ protected:
+  static const AFX_MSGMAP* GetThisMessageMap();
+  virtual const AFX_MSGMAP* GetMessageMap() const;
 };
 
 // ---------------------------------------------------------------------------
 // GDI objects and menus (owning, not copyable)
 
 // Owner of one GDI object handle; the destructor deletes it.
-class CGdiObject : public CObject
-{
-public:
-    CGdiObject() = default;
-    CGdiObject(const CGdiObject&) = delete;
-    CGdiObject& operator=(const CGdiObject&) = delete;
-    ~CGdiObject() override { DeleteObject(); }
+class CGdiObject : public CObject {
+ public:
+  CGdiObject() = default;
+  CGdiObject(const CGdiObject&) = delete;
+  CGdiObject& operator=(const CGdiObject&) = delete;
+  ~CGdiObject() override { DeleteObject(); }
 
-    HGDIOBJ m_hObject = nullptr;
+  HGDIOBJ m_hObject = nullptr;
 
-    HGDIOBJ GetSafeHandle() const { return m_hObject; }
-    operator HGDIOBJ() const { return m_hObject; }
-    BOOL Attach(HGDIOBJ hObject) { if (m_hObject) return FALSE; m_hObject = hObject; return hObject != nullptr; }
-    HGDIOBJ Detach() { HGDIOBJ h = m_hObject; m_hObject = nullptr; return h; }
-    BOOL DeleteObject();
+  HGDIOBJ GetSafeHandle() const { return m_hObject; }
+  operator HGDIOBJ() const { return m_hObject; }
+  BOOL Attach(HGDIOBJ hObject) {
+    if (m_hObject) return FALSE;
+    m_hObject = hObject;
+    return hObject != nullptr;
+  }
+  HGDIOBJ Detach() {
+    HGDIOBJ h = m_hObject;
+    m_hObject = nullptr;
+    return h;
+  }
+  BOOL DeleteObject();
 };
 
 // Font; owns its HFONT.
-class CFont : public CGdiObject
-{
-public:
-    BOOL CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight,
-                    BYTE bItalic, BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet,
-                    BYTE nOutPrecision, BYTE nClipPrecision, BYTE nQuality,
-                    BYTE nPitchAndFamily, LPCTSTR lpszFacename);
-    BOOL CreateFontIndirect(const LOGFONT* lpLogFont);
-    int GetLogFont(LOGFONT* pLogFont) const;  // bytes written, 0 on failure
-    operator HFONT() const { return static_cast<HFONT>(m_hObject); }
+class CFont : public CGdiObject {
+ public:
+  BOOL CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
+                  BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
+                  BYTE nQuality, BYTE nPitchAndFamily, LPCTSTR lpszFacename);
+  BOOL CreateFontIndirect(const LOGFONT* lpLogFont);
+  int GetLogFont(LOGFONT* pLogFont) const;  // bytes written, 0 on failure
+  operator HFONT() const { return static_cast<HFONT>(m_hObject); }
 };
 
 // Device context wrapper; does not own m_hDC (CPaintDC and CClientDC do).
-class CDC : public CObject
-{
-public:
-    CDC() = default;
-    CDC(const CDC&) = delete;
-    CDC& operator=(const CDC&) = delete;
+class CDC : public CObject {
+ public:
+  CDC() = default;
+  CDC(const CDC&) = delete;
+  CDC& operator=(const CDC&) = delete;
 
-    HDC m_hDC = nullptr;
+  HDC m_hDC = nullptr;
 
-    HDC GetSafeHdc() const { return m_hDC; }
-    operator HDC() const { return m_hDC; }
-    int GetDeviceCaps(int nIndex) const { return ::GetDeviceCaps(m_hDC, nIndex); }
-    BOOL DrawIcon(int x, int y, HICON hIcon) { return ::DrawIcon(m_hDC, x, y, hIcon); }
-    BOOL DrawIcon(POINT point, HICON hIcon) { return ::DrawIcon(m_hDC, point.x, point.y, hIcon); }
-    HFONT SelectObject(CFont* pFont) { return static_cast<HFONT>(::SelectObject(m_hDC, pFont ? pFont->m_hObject : nullptr)); }
-    BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) { return ::TextOut(m_hDC, x, y, lpszString, nCount); }
-    COLORREF SetTextColor(COLORREF crColor) { return ::SetTextColor(m_hDC, crColor); }
-    int SetBkMode(int nBkMode) { return ::SetBkMode(m_hDC, nBkMode); }
-    void FillSolidRect(LPCRECT lpRect, COLORREF clr);
+  HDC GetSafeHdc() const { return m_hDC; }
+  operator HDC() const { return m_hDC; }
+  int GetDeviceCaps(int nIndex) const { return ::GetDeviceCaps(m_hDC, nIndex); }
+  BOOL DrawIcon(int x, int y, HICON hIcon) { return ::DrawIcon(m_hDC, x, y, hIcon); }
+  BOOL DrawIcon(POINT point, HICON hIcon) { return ::DrawIcon(m_hDC, point.x, point.y, hIcon); }
+  HFONT SelectObject(CFont* pFont) {
+    return static_cast<HFONT>(::SelectObject(m_hDC, pFont ? pFont->m_hObject : nullptr));
+  }
+  BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) { return ::TextOut(m_hDC, x, y, lpszString, nCount); }
+  COLORREF SetTextColor(COLORREF crColor) { return ::SetTextColor(m_hDC, crColor); }
+  int SetBkMode(int nBkMode) { return ::SetBkMode(m_hDC, nBkMode); }
+  void FillSolidRect(LPCRECT lpRect, COLORREF clr);
 };
 
 // Painting device context of one WM_PAINT: BeginPaint in the constructor,
 // EndPaint in the destructor.
-class CPaintDC : public CDC
-{
-public:
-    explicit CPaintDC(CWnd* pWnd);
-    ~CPaintDC() override;
+class CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(CWnd* pWnd);
+  ~CPaintDC() override;
 
-    PAINTSTRUCT m_ps;
+  PAINTSTRUCT m_ps;
 
-protected:
-    HWND m_hWnd;
+ protected:
+  HWND m_hWnd;
 };
 
 // Client-area device context: GetDC in the constructor, ReleaseDC in the
 // destructor.
-class CClientDC : public CDC
-{
-public:
-    explicit CClientDC(CWnd* pWnd);
-    ~CClientDC() override;
+class CClientDC : public CDC {
+ public:
+  explicit CClientDC(CWnd* pWnd);
+  ~CClientDC() override;
 
-protected:
-    HWND m_hWnd;
+ protected:
+  HWND m_hWnd;
 };
 
 // Menu; owns its HMENU (DestroyMenu in the destructor).
-class CMenu : public CObject
-{
-public:
-    CMenu() = default;
-    CMenu(const CMenu&) = delete;
-    CMenu& operator=(const CMenu&) = delete;
-    ~CMenu() override { DestroyMenu(); }
+class CMenu : public CObject {
+ public:
+  CMenu() = default;
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+  ~CMenu() override { DestroyMenu(); }
 
-    HMENU m_hMenu = nullptr;
+  HMENU m_hMenu = nullptr;
 
-    HMENU GetSafeHmenu() const { return m_hMenu; }
-    operator HMENU() const { return m_hMenu; }
-    BOOL CreateMenu() { return Attach(::CreateMenu()); }
-    BOOL CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
-    BOOL Attach(HMENU hMenu) { if (m_hMenu) return FALSE; m_hMenu = hMenu; return hMenu != nullptr; }
-    HMENU Detach() { HMENU h = m_hMenu; m_hMenu = nullptr; return h; }
-    BOOL DestroyMenu();
-    BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr)
-        { return ::AppendMenu(m_hMenu, nFlags, nIDNewItem, lpszNewItem); }
-    UINT GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
-    // Shows the menu at screen point x, y, owned by pWnd; returns when it closes.
-    BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
+  HMENU GetSafeHmenu() const { return m_hMenu; }
+  operator HMENU() const { return m_hMenu; }
+  BOOL CreateMenu() { return Attach(::CreateMenu()); }
+  BOOL CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
+  BOOL Attach(HMENU hMenu) {
+    if (m_hMenu) return FALSE;
+    m_hMenu = hMenu;
+    return hMenu != nullptr;
+  }
+  HMENU Detach() {
+    HMENU h = m_hMenu;
+    m_hMenu = nullptr;
+    return h;
+  }
+  BOOL DestroyMenu();
+  BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr) {
+    return ::AppendMenu(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
+  }
+  UINT GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
+  // Shows the menu at screen point x, y, owned by pWnd; returns when it closes.
+  BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
 };
 
 // ---------------------------------------------------------------------------
@@ -303,132 +379,149 @@ public:
 // window alone. A dialog's object receives its window's messages through its
 // message map (see CDialog); controls bound with DDX_Control only wrap the
 // handle.
-class CWnd : public CCmdTarget
-{
-    DECLARE_DYNAMIC(CWnd)
-public:
-    CWnd();
-    ~CWnd() override;
+class CWnd : public CCmdTarget {
+  DECLARE_DYNAMIC(CWnd)
+ public:
+  CWnd();
+  ~CWnd() override;
 
-    HWND m_hWnd = nullptr;
+  HWND m_hWnd = nullptr;
 
-    HWND GetSafeHwnd() const { return m_hWnd; }
-    operator HWND() const { return m_hWnd; }
-    BOOL Attach(HWND hWndNew) { if (m_hWnd) return FALSE; m_hWnd = hWndNew; return hWndNew != nullptr; }
-    HWND Detach() { HWND h = m_hWnd; m_hWnd = nullptr; return h; }
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  operator HWND() const { return m_hWnd; }
+  BOOL Attach(HWND hWndNew) {
+    if (m_hWnd) return FALSE;
+    m_hWnd = hWndNew;
+    return hWndNew != nullptr;
+  }
+  HWND Detach() {
+    HWND h = m_hWnd;
+    m_hWnd = nullptr;
+    return h;
+  }
 
-    void SetWindowText(LPCTSTR lpszString) { ::SetWindowText(m_hWnd, lpszString); }
-    void GetWindowText(CString& rString) const;
-    int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const { return ::GetWindowText(m_hWnd, lpszStringBuf, nMaxCount); }
-    int GetWindowTextLength() const { return ::GetWindowTextLength(m_hWnd); }
-    void SetDlgItemText(int nID, LPCTSTR lpszString) { ::SetDlgItemText(m_hWnd, nID, lpszString); }
-    int GetDlgItemText(int nID, CString& rString) const;
+  void SetWindowText(LPCTSTR lpszString) { ::SetWindowText(m_hWnd, lpszString); }
+  void GetWindowText(CString& rString) const;
+  int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
+    return ::GetWindowText(m_hWnd, lpszStringBuf, nMaxCount);
+  }
+  int GetWindowTextLength() const { return ::GetWindowTextLength(m_hWnd); }
+  void SetDlgItemText(int nID, LPCTSTR lpszString) { ::SetDlgItemText(m_hWnd, nID, lpszString); }
+  int GetDlgItemText(int nID, CString& rString) const;
 
-    void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE)
-        { ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint); }
-    void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE)
-        { MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint); }
-    BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
-    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-    BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
-    BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
-    BOOL EnableWindow(BOOL bEnable = TRUE) { return ::EnableWindow(m_hWnd, bEnable); }
-    void GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect); }
-    void GetWindowRect(LPRECT lpRect) const { ::GetWindowRect(m_hWnd, lpRect); }
-    void ClientToScreen(LPPOINT lpPoint) const { ::ClientToScreen(m_hWnd, lpPoint); }
-    void ScreenToClient(LPPOINT lpPoint) const { ::ScreenToClient(m_hWnd, lpPoint); }
-    BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
-    void Invalidate(BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
-    void UpdateWindow() { ::UpdateWindow(m_hWnd); }
-    void SetRedraw(BOOL bRedraw = TRUE) { ::SendMessage(m_hWnd, WM_SETREDRAW, bRedraw, 0); }
-    int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
-    DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtr(m_hWnd, GWL_STYLE)); }
+  void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE) {
+    ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
+  }
+  void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE) {
+    MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
+  }
+  BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
+  BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+  BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+  BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+  BOOL EnableWindow(BOOL bEnable = TRUE) { return ::EnableWindow(m_hWnd, bEnable); }
+  void GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect); }
+  void GetWindowRect(LPRECT lpRect) const { ::GetWindowRect(m_hWnd, lpRect); }
+  void ClientToScreen(LPPOINT lpPoint) const { ::ClientToScreen(m_hWnd, lpPoint); }
+  void ScreenToClient(LPPOINT lpPoint) const { ::ScreenToClient(m_hWnd, lpPoint); }
+  BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
+  void Invalidate(BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
+  void UpdateWindow() { ::UpdateWindow(m_hWnd); }
+  void SetRedraw(BOOL bRedraw = TRUE) { ::SendMessage(m_hWnd, WM_SETREDRAW, bRedraw, 0); }
+  int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+  DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtr(m_hWnd, GWL_STYLE)); }
 
-    // Font of the window; the returned object wraps a handle the window uses
-    // and stays valid until the next GetFont call on this object.
-    void SetFont(CFont* pFont, BOOL bRedraw = TRUE)
-        { ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? pFont->m_hObject : nullptr), bRedraw); }
-    CFont* GetFont() const;
-    HICON SetIcon(HICON hIcon, BOOL bBigIcon)
-        { return reinterpret_cast<HICON>(::SendMessage(m_hWnd, WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon))); }
-    HICON GetIcon(BOOL bBigIcon) const
-        { return reinterpret_cast<HICON>(::SendMessage(m_hWnd, WM_GETICON, bBigIcon ? ICON_BIG : ICON_SMALL, 0)); }
+  // Font of the window; the returned object wraps a handle the window uses
+  // and stays valid until the next GetFont call on this object.
+  void SetFont(CFont* pFont, BOOL bRedraw = TRUE) {
+    ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? pFont->m_hObject : nullptr), bRedraw);
+  }
+  CFont* GetFont() const;
+  HICON SetIcon(HICON hIcon, BOOL bBigIcon) {
+    return reinterpret_cast<HICON>(
+        ::SendMessage(m_hWnd, WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+  }
+  HICON GetIcon(BOOL bBigIcon) const {
+    return reinterpret_cast<HICON>(::SendMessage(m_hWnd, WM_GETICON, bBigIcon ? ICON_BIG : ICON_SMALL, 0));
+  }
 
-    // A device context of the client area, to be handed back with ReleaseDC.
-    CDC* GetDC();
-    int ReleaseDC(CDC* pDC);
+  // A device context of the client area, to be handed back with ReleaseDC.
+  CDC* GetDC();
+  int ReleaseDC(CDC* pDC);
 
-    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
-        { return ::SendMessage(m_hWnd, message, wParam, lParam); }
-    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
-        { return ::PostMessage(m_hWnd, message, wParam, lParam); }
-    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void (CALLBACK* lpfnTimer)(HWND, UINT, UINT_PTR, DWORD) = nullptr)
-        { return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer); }
-    BOOL KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return ::SendMessage(m_hWnd, message, wParam, lParam);
+  }
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return ::PostMessage(m_hWnd, message, wParam, lParam);
+  }
+  UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void(CALLBACK* lpfnTimer)(HWND, UINT, UINT_PTR, DWORD) = nullptr) {
+    return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
+  }
+  BOOL KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
 
-    // Message box owned by this window; a NULL caption gives the
-    // application's name.
-    int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
+  // Message box owned by this window; a NULL caption gives the
+  // application's name.
+  int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
-    // Child control nID (or the parent) as a window object: the dialog's own
-    // object for a window of ours, otherwise a wrapper kept by this object
-    // until its window is destroyed or the object is. NULL if there is none.
-    // GetDlgItem, GetParent and GetFont keep wrappers in the object: call
-    // them on the window's own (user-interface) thread only.
-    CWnd* GetDlgItem(int nID) const;
-    CWnd* GetParent() const;
+  // Child control nID (or the parent) as a window object: the dialog's own
+  // object for a window of ours, otherwise a wrapper kept by this object
+  // until its window is destroyed or the object is. NULL if there is none.
+  // GetDlgItem, GetParent and GetFont keep wrappers in the object: call
+  // them on the window's own (user-interface) thread only.
+  CWnd* GetDlgItem(int nID) const;
+  CWnd* GetParent() const;
 
-    // Passes the current message to the window's default handling.
-    LRESULT Default();
-    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // Passes the current message to the window's default handling.
+  LRESULT Default();
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Dispatch through the message map; unhandled messages go to
-    // DefWindowProc.
-    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  // Dispatch through the message map; unhandled messages go to
+  // DefWindowProc.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
-    // Routes the window's messages to this object (window procedure replaced
-    // until the window is destroyed or UnsubclassWindow is called).
-    BOOL SubclassWindow(HWND hWnd);
-    HWND UnsubclassWindow();
+  // Routes the window's messages to this object (window procedure replaced
+  // until the window is destroyed or UnsubclassWindow is called).
+  BOOL SubclassWindow(HWND hWnd);
+  HWND UnsubclassWindow();
 
-protected:
-    // Default handlers: each passes the message to the default handling.
-    afx_msg void OnTimer(UINT_PTR nIDEvent);
-    afx_msg void OnPaint();
-    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
-    afx_msg HCURSOR OnQueryDragIcon();
-    afx_msg void OnDestroy();
-    afx_msg void OnClose();
-    afx_msg void OnSize(UINT nType, int cx, int cy);
+ protected:
+  // Default handlers: each passes the message to the default handling.
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnPaint();
+  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+  afx_msg HCURSOR OnQueryDragIcon();
+  afx_msg void OnDestroy();
+  afx_msg void OnClose();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
 
-    // Called after the window's last message (WM_NCDESTROY).
-    virtual void PostNcDestroy() {}
+  // Called after the window's last message (WM_NCDESTROY).
+  virtual void PostNcDestroy() {}
 
-    CWnd* WrapHandle(HWND hWnd) const;
+  CWnd* WrapHandle(HWND hWnd) const;
 
-    DECLARE_MESSAGE_MAP()
+  DECLARE_MESSAGE_MAP()
 
-private:
-    friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
-    friend class CDialog;
+ private:
+  friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+  friend class CDialog;
 
-    struct TempMap;
-    WNDPROC m_pfnSuper = nullptr;       // window procedure before subclassing
-    const MSG* m_pCurrentMsg = nullptr; // message being dispatched
-    mutable std::unique_ptr<TempMap> m_pTemp;
+  struct TempMap;
+  WNDPROC m_pfnSuper = nullptr;        // window procedure before subclassing
+  const MSG* m_pCurrentMsg = nullptr;  // message being dispatched
+  mutable std::unique_ptr<TempMap> m_pTemp;
 };
 
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 
 // Data exchange context handed to DoDataExchange.
-class CDataExchange
-{
-public:
-    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+class CDataExchange {
+ public:
+  CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
 
-    BOOL m_bSaveAndValidate;  // TRUE: controls to members; FALSE: members to controls
-    CWnd* m_pDlgWnd;
+  BOOL m_bSaveAndValidate;  // TRUE: controls to members; FALSE: members to controls
+  CWnd* m_pDlgWnd;
 };
 
 // Plain control binding: attaches rControl to child nIDC of the dialog (no
@@ -440,43 +533,42 @@ void AFXAPI DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 // window's DWLP_USER and the window's messages are routed to the object's
 // message map. IDOK and IDCANCEL commands (Enter, Esc, close box) call
 // OnOK and OnCancel, which end the run with that result.
-class CDialog : public CWnd
-{
-    DECLARE_DYNAMIC(CDialog)
-public:
-    CDialog();
-    explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
-    explicit CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
-    ~CDialog() override;
+class CDialog : public CWnd {
+  DECLARE_DYNAMIC(CDialog)
+ public:
+  CDialog();
+  explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+  explicit CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+  ~CDialog() override;
 
-    // Uses an in-memory template instead of a resource.
-    BOOL InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd = nullptr);
+  // Uses an in-memory template instead of a resource.
+  BOOL InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd = nullptr);
 
-    // The result given to EndDialog, or -1 when the dialog could not be made.
-    // Without a parent the owner is the application's main window.
-    virtual INT_PTR DoModal();
-    void EndDialog(int nResult);
+  // The result given to EndDialog, or -1 when the dialog could not be made.
+  // Without a parent the owner is the application's main window.
+  virtual INT_PTR DoModal();
+  void EndDialog(int nResult);
 
-    virtual BOOL OnInitDialog();  // runs UpdateData(FALSE); TRUE: default focus
-    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  virtual BOOL OnInitDialog();  // runs UpdateData(FALSE); TRUE: default focus
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
-    UINT m_nIDHelp = 0;
-    LPCTSTR m_lpszTemplateName = nullptr;
-    LPCDLGTEMPLATE m_lpDialogTemplate = nullptr;
-    CWnd* m_pParentWnd = nullptr;
+  UINT m_nIDHelp = 0;
+  LPCTSTR m_lpszTemplateName = nullptr;
+  LPCDLGTEMPLATE m_lpDialogTemplate = nullptr;
+  CWnd* m_pParentWnd = nullptr;
 
-protected:
-    virtual void DoDataExchange(CDataExchange* pDX) { (void)pDX; }
-    virtual void OnOK();      // UpdateData(TRUE), then EndDialog(IDOK)
-    virtual void OnCancel();  // EndDialog(IDCANCEL)
+ protected:
+  virtual void DoDataExchange(CDataExchange* pDX) { (void)pDX; }
+  virtual void OnOK();      // UpdateData(TRUE), then EndDialog(IDOK)
+  virtual void OnCancel();  // EndDialog(IDCANCEL)
 
-    DECLARE_MESSAGE_MAP()
+  DECLARE_MESSAGE_MAP()
 
-private:
-    friend void AFXAPI DDX_Control(CDataExchange*, int, CWnd&);
-    friend INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM);
-    void PostNcDestroy() override;
-    std::vector<CWnd*> m_boundControls;
+ private:
+  friend void AFXAPI DDX_Control(CDataExchange*, int, CWnd&);
+  friend INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM);
+  void PostNcDestroy() override;
+  std::vector<CWnd*> m_boundControls;
 };
 
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
@@ -484,75 +576,73 @@ INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 // ---------------------------------------------------------------------------
 // Basic controls (thin wrappers over the controls' messages)
 
-class CButton : public CWnd
-{
-public:
-    int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
-    void SetCheck(int nCheck) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(nCheck)); }
-    UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
+class CButton : public CWnd {
+ public:
+  int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
+  void SetCheck(int nCheck) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(nCheck)); }
+  UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
 };
 
-class CStatic : public CWnd
-{
-public:
-    HICON SetIcon(HICON hIcon) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(hIcon))); }
-    HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
+class CStatic : public CWnd {
+ public:
+  HICON SetIcon(HICON hIcon) {
+    return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(hIcon)));
+  }
+  HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
 };
 
-class CEdit : public CWnd
-{
-public:
-    void SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax); }
-    void SetSel(int nStartChar, int nEndChar) { SendMessage(EM_SETSEL, nStartChar, nEndChar); }
+class CEdit : public CWnd {
+ public:
+  void SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax); }
+  void SetSel(int nStartChar, int nEndChar) { SendMessage(EM_SETSEL, nStartChar, nEndChar); }
 };
 
 // ---------------------------------------------------------------------------
 // Threads
 
-typedef UINT (AFX_CDECL* AFX_THREADPROC)(LPVOID);
+typedef UINT(AFX_CDECL* AFX_THREADPROC)(LPVOID);
 
 // A thread of the class library. A worker's object runs pfnThreadProc(pParam)
 // and, when m_bAutoDelete is TRUE (the default), deletes itself when the
 // thread ends; the destructor closes m_hThread.
-class CWinThread : public CCmdTarget
-{
-public:
-    CWinThread();
-    CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
-    ~CWinThread() override;
+class CWinThread : public CCmdTarget {
+ public:
+  CWinThread();
+  CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
+  ~CWinThread() override;
 
-    // Starts the thread (suspended while the object is set up; resumed
-    // unless CREATE_SUSPENDED is given). FALSE if it could not be created.
-    BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
-    DWORD ResumeThread() { return ::ResumeThread(m_hThread); }
-    DWORD SuspendThread() { return ::SuspendThread(m_hThread); }
-    BOOL SetThreadPriority(int nPriority) { return ::SetThreadPriority(m_hThread, nPriority); }
-    int GetThreadPriority() const { return ::GetThreadPriority(m_hThread); }
-    operator HANDLE() const { return m_hThread; }
+  // Starts the thread (suspended while the object is set up; resumed
+  // unless CREATE_SUSPENDED is given). FALSE if it could not be created.
+  BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+  DWORD ResumeThread() { return ::ResumeThread(m_hThread); }
+  DWORD SuspendThread() { return ::SuspendThread(m_hThread); }
+  BOOL SetThreadPriority(int nPriority) { return ::SetThreadPriority(m_hThread, nPriority); }
+  int GetThreadPriority() const { return ::GetThreadPriority(m_hThread); }
+  operator HANDLE() const { return m_hThread; }
 
-    // Called when the thread ends: deletes the object if m_bAutoDelete.
-    virtual void Delete();
+  // Called when the thread ends: deletes the object if m_bAutoDelete.
+  virtual void Delete();
 
-    virtual BOOL InitInstance() { return FALSE; }
-    virtual int Run();
-    virtual int ExitInstance() { return 0; }
+  virtual BOOL InitInstance() { return FALSE; }
+  virtual int Run();
+  virtual int ExitInstance() { return 0; }
 
-    HANDLE m_hThread = nullptr;
-    DWORD m_nThreadID = 0;
-    BOOL m_bAutoDelete = TRUE;
-    CWnd* m_pMainWnd = nullptr;
+  HANDLE m_hThread = nullptr;
+  DWORD m_nThreadID = 0;
+  BOOL m_bAutoDelete = TRUE;
+  CWnd* m_pMainWnd = nullptr;
 
-    AFX_THREADPROC m_pfnThreadProc = nullptr;
-    LPVOID m_pThreadParams = nullptr;
+  AFX_THREADPROC m_pfnThreadProc = nullptr;
+  LPVOID m_pThreadParams = nullptr;
 };
 
 // Starts a worker thread running pfnThreadProc(pParam) at nPriority. Returns
 // its auto-deleting thread object, or NULL when the thread was not created.
 // Unless CREATE_SUSPENDED is given, the thread may have ended (and deleted
 // its object) by the time the pointer is used.
-CWinThread* AFXAPI AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
-                                  int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
-                                  DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+CWinThread* AFXAPI AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority = THREAD_PRIORITY_NORMAL,
+                                  UINT nStackSize = 0, DWORD dwCreateFlags = 0,
+                                  LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
 
 // Ends the calling thread with nExitCode; with bDelete the thread's object is
 // deleted (if auto-delete). Objects on the thread's stack are not destroyed.
@@ -570,37 +660,36 @@ CWinThread* AFXAPI AfxGetThread();
 // WinMain calls InitInstance; FALSE ends the process (exit code
 // ExitInstance(), 0 by default); TRUE runs the message loop while a main
 // window exists, otherwise ends at once.
-class CWinApp : public CWinThread
-{
-public:
-    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
-    ~CWinApp() override;
+class CWinApp : public CWinThread {
+ public:
+  explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+  ~CWinApp() override;
 
-    BOOL InitInstance() override { return TRUE; }
-    int Run() override;
-    int ExitInstance() override { return 0; }
+  BOOL InitInstance() override { return TRUE; }
+  int Run() override;
+  int ExitInstance() override { return 0; }
 
-    // Records the registry key; nothing is read or stored under it.
-    void SetRegistryKey(LPCTSTR lpszRegistryKey);
-    void SetRegistryKey(UINT nIDRegistryKey);
+  // Records the registry key; nothing is read or stored under it.
+  void SetRegistryKey(LPCTSTR lpszRegistryKey);
+  void SetRegistryKey(UINT nIDRegistryKey);
 
-    HICON LoadIcon(UINT nIDResource) const;
-    HICON LoadIcon(LPCTSTR lpszResourceName) const;
-    HICON LoadStandardIcon(LPCTSTR lpszIconName) const { return ::LoadIcon(nullptr, lpszIconName); }
+  HICON LoadIcon(UINT nIDResource) const;
+  HICON LoadIcon(LPCTSTR lpszResourceName) const;
+  HICON LoadStandardIcon(LPCTSTR lpszIconName) const { return ::LoadIcon(nullptr, lpszIconName); }
 
-    LPCTSTR m_pszAppName = nullptr;     // application title (string 0xE000 or the program's name)
-    LPCTSTR m_pszRegistryKey = nullptr;
-    LPCTSTR m_pszProfileName = nullptr;
-    LPCTSTR m_pszExeName = nullptr;
-    HINSTANCE m_hInstance = nullptr;
-    LPTSTR m_lpCmdLine = nullptr;
-    int m_nCmdShow = SW_SHOWNORMAL;
+  LPCTSTR m_pszAppName = nullptr;  // application title (string 0xE000 or the program's name)
+  LPCTSTR m_pszRegistryKey = nullptr;
+  LPCTSTR m_pszProfileName = nullptr;
+  LPCTSTR m_pszExeName = nullptr;
+  HINSTANCE m_hInstance = nullptr;
+  LPTSTR m_lpCmdLine = nullptr;
+  int m_nCmdShow = SW_SHOWNORMAL;
 
-private:
-    friend int AFXAPI AfxWinMain(HINSTANCE, HINSTANCE, LPTSTR, int);
-    friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
-    CString m_strAppName, m_strRegistryKey, m_strExeName;
-    BOOL m_bInRun = FALSE;
+ private:
+  friend int AFXAPI AfxWinMain(HINSTANCE, HINSTANCE, LPTSTR, int);
+  friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+  CString m_strAppName, m_strRegistryKey, m_strExeName;
+  BOOL m_bInRun = FALSE;
 };
 
 // The framework's main routine (the library's WinMain calls it).

@@ -4,10 +4,9 @@
 
 #include "afxwin.h"
 
-class CWinAppEx : public CWinApp
-{
-public:
-    explicit CWinAppEx(BOOL bResourceSmartUpdate = FALSE) { (void)bResourceSmartUpdate; }
+class CWinAppEx : public CWinApp {
+ public:
+  explicit CWinAppEx(BOOL bResourceSmartUpdate = FALSE) { (void)bResourceSmartUpdate; }
 
-    BOOL InitInstance() override { return CWinApp::InitInstance(); }
+  BOOL InitInstance() override { return CWinApp::InitInstance(); }
 };

@@ -24,8 +24,8 @@ const int QOR_CATEGORY_COUNT = 4;
 
 // One recording as the list call returns it.
 struct QorFileEntry {
-  char szName[16];     // NUL-terminated ANSI name
-  char cKind;          // kind letter: E/e Event, I Normal, M/P Park, J/j Photo
+  char szName[16];  // NUL-terminated ANSI name
+  char cKind;       // kind letter: E/e Event, I Normal, M/P Park, J/j Photo
   BYTE reserved[23];
 };
 
@@ -128,7 +128,7 @@ enum QorSlot {
 #define QORLIB_SLOT(slot, name, result, params, need) QOR_SLOT_##slot,
   QORLIB_ENTRIES(QORLIB_SLOT)
 #undef QORLIB_SLOT
-  QOR_SLOT_COUNT
+      QOR_SLOT_COUNT
 };
 
 struct QorEntryDef {

@@ -6,10 +6,10 @@
 
 // The most recent call of one of the 32 library entries.
 struct QorTestCall {
-  char szEntry[32];      // entry name, e.g. "QOR_Get_File_Cnt"; empty before any call
-  DWORD hContext;        // context argument (0 for QOR_Create)
-  UINT_PTR args[6];      // the arguments after the context, in order, widened
-  char szText[64];       // copy of the first text argument (a name), if any
+  char szEntry[32];  // entry name, e.g. "QOR_Get_File_Cnt"; empty before any call
+  DWORD hContext;    // context argument (0 for QOR_Create)
+  UINT_PTR args[6];  // the arguments after the context, in order, widened
+  char szText[64];   // copy of the first text argument (a name), if any
 };
 
 // The test exports, in the form of QORLIB_ENTRIES (QorLibContract.h):

@@ -68,24 +68,25 @@ TEST_P(CardLine, IsAcceptedOrRejectedWhole) {
   EXPECT_EQ(card.rejectedLines, GetParam().accepted ? 0 : 1) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, CardLine,
-    ::testing::Values(LineCase{"0 A E", true}, LineCase{"3 A j", true}, LineCase{"PARK A M", true},
-                      LineCase{"4 A E", false},                   // no such category
-                      LineCase{"Events A E", false},              // unknown word
-                      LineCase{"Event A EE", false},              // kind is one letter
-                      LineCase{"Event A", false},                 // kind missing
-                      LineCase{"Event 123456789012345 E", true},  // 15 characters fit the entry
-                      LineCase{"Event 1234567890123456 E", false},
-                      LineCase{"Event ..\\x E", false}, LineCase{"Event a/b E", false}, LineCase{"Event C:x E", false},
-                      LineCase{"Event .. E", false}, LineCase{"Event A E -", true},
-                      LineCase{"Event A E 4294967295", true}, LineCase{"Event A E 4294967296", false},
-                      LineCase{"Event A E -1", false}, LineCase{"Event A E 12x", false},
-                      LineCase{"Event A E 1 1 255", true}, LineCase{"Event A E 1 1 256", false},
-                      LineCase{"Event A E 1 1 30 65535", true}, LineCase{"Event A E 1 1 30 65536", false},
-                      LineCase{"Event A E 1 1 1 1 1 1 1 1 1 1 1 -2147483648", true},
-                      LineCase{"Event A E 1 1 1 1 1 1 1 1 1 1 1 2147483648", false},
-                      LineCase{"Event A E 1 1 1 1 1 1 1 1 1 1 1 1 extra", false}));
+INSTANTIATE_TEST_SUITE_P(Lines, CardLine,
+                         ::testing::Values(LineCase{"0 A E", true}, LineCase{"3 A j", true}, LineCase{"PARK A M", true},
+                                           LineCase{"4 A E", false},                   // no such category
+                                           LineCase{"Events A E", false},              // unknown word
+                                           LineCase{"Event A EE", false},              // kind is one letter
+                                           LineCase{"Event A", false},                 // kind missing
+                                           LineCase{"Event 123456789012345 E", true},  // 15 characters fit the entry
+                                           LineCase{"Event 1234567890123456 E", false},
+                                           LineCase{"Event ..\\x E", false}, LineCase{"Event a/b E", false},
+                                           LineCase{"Event C:x E", false}, LineCase{"Event .. E", false},
+                                           LineCase{"Event A E -", true}, LineCase{"Event A E 4294967295", true},
+                                           LineCase{"Event A E 4294967296", false}, LineCase{"Event A E -1", false},
+                                           LineCase{"Event A E 12x", false}, LineCase{"Event A E 1 1 255", true},
+                                           LineCase{"Event A E 1 1 256", false},
+                                           LineCase{"Event A E 1 1 30 65535", true},
+                                           LineCase{"Event A E 1 1 30 65536", false},
+                                           LineCase{"Event A E 1 1 1 1 1 1 1 1 1 1 1 -2147483648", true},
+                                           LineCase{"Event A E 1 1 1 1 1 1 1 1 1 1 1 2147483648", false},
+                                           LineCase{"Event A E 1 1 1 1 1 1 1 1 1 1 1 1 extra", false}));
 
 TEST(CardDescription, RejectsBadDiskLinesButKeepsTheRest) {
   Card card = ParseCard("disk 256\ndisk x\nEvent A E\n");
@@ -131,18 +132,20 @@ TEST(HostileLines, ReadEveryMisbehaviour) {
 
 TEST(HostileLines, RejectWhatDoesNotFitAndKeepTheRest) {
   Card card = ParseCard(
-      "hostile counts 1 2 3\n"                 // one count missing
-      "hostile counts 1 2 3 2147483648\n"      // beyond 32-bit signed
+      "hostile counts 1 2 3\n"             // one count missing
+      "hostile counts 1 2 3 2147483648\n"  // beyond 32-bit signed
       "hostile list-claim\n"
       "hostile picture-length -1\n"
       "hostile block list 600001\n"
       "hostile block open 10\n"
-      "hostile entry Event 4\n"                // odd number of hex digits
+      "hostile entry Event 4\n"  // odd number of hex digits
       "hostile entry Event 4G\n"
-      "hostile entry Event " + std::string(82, '4') + "\n"  // 41 bytes
-      "hostile entry Eventful 41\n"
-      "hostile entry Event 41 1 2 3\n"
-      "hostile nonsense\n",
+      "hostile entry Event " +
+          std::string(82, '4') +
+          "\n"  // 41 bytes
+          "hostile entry Eventful 41\n"
+          "hostile entry Event 41 1 2 3\n"
+          "hostile nonsense\n",
       true);
   EXPECT_EQ(card.rejectedLines, 12);
   EXPECT_FALSE(card.hostility.counts);
@@ -155,10 +158,12 @@ TEST(HostileLines, RejectWhatDoesNotFitAndKeepTheRest) {
 TEST(HostileLines, EntriesAreListedWithTheirBytesAsGiven) {
   std::string full;  // 40 bytes of 'A', none of them a terminator
   for (int i = 0; i < 40; ++i) full += "41";
-  Card card = ParseCard("hostile entry Event 2E2E5C7800000000000000000000000045 7 8\n"
-                        "Event E1 E 1 1\n"
-                        "hostile entry Event " + full + "\n",
-                        true);
+  Card card = ParseCard(
+      "hostile entry Event 2E2E5C7800000000000000000000000045 7 8\n"
+      "Event E1 E 1 1\n"
+      "hostile entry Event " +
+          full + "\n",
+      true);
   ASSERT_EQ(card.recordings.size(), 3u);
   EXPECT_EQ(card.recordings[0].name, "..\\x");
   EXPECT_EQ(card.recordings[0].kind, 'E');

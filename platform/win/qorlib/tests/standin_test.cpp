@@ -115,13 +115,13 @@ TEST_F(StandIn, RefusesUnknownContextsAndTouchesNothing) {
 
 TEST_F(StandIn, CountsAndListsAnswerFromTheDescription) {
   ASSERT_TRUE(qortest::WriteFile(card.File("PH1.jpg"), std::string(1234, 'x')));
-  ASSERT_TRUE(card.Describe(
-      "Event E1 E 1048576 60\n"
-      "Park K1 M 2048 5\n"
-      "Event E2 e 1024 61\n"
-      "Photo PH1 J -\n"
-      "Photo PH2 j -\n"
-      "Event E3 X 5 62\n"));
+  ASSERT_TRUE(
+      card.Describe("Event E1 E 1048576 60\n"
+                    "Park K1 M 2048 5\n"
+                    "Event E2 e 1024 61\n"
+                    "Photo PH1 J -\n"
+                    "Photo PH2 j -\n"
+                    "Event E3 X 5 62\n"));
   EXPECT_EQ(count(ctx, QorCategoryEvent), 3);
   EXPECT_EQ(count(ctx, QorCategoryNormal), 0);
   EXPECT_EQ(count(ctx, QorCategoryPark), 1);
@@ -233,10 +233,11 @@ class HostileStandIn : public StandIn {
 };
 
 TEST_F(HostileStandIn, CountsListsAndPicturesAnswerAsTheHostileLinesSay) {
-  ASSERT_TRUE(card.Describe("Event E1 E 10 1\nEvent E2 E 20 2\nEvent E3 E 30 3\n"
-                            "hostile counts 2 2147483647 -1 0\nhostile list-claim 5\n"
-                            "hostile entry Photo 41414141414141414141414141414141 9 0\n"
-                            "hostile picture-length 4294967295\n"));
+  ASSERT_TRUE(
+      card.Describe("Event E1 E 10 1\nEvent E2 E 20 2\nEvent E3 E 30 3\n"
+                    "hostile counts 2 2147483647 -1 0\nhostile list-claim 5\n"
+                    "hostile entry Photo 41414141414141414141414141414141 9 0\n"
+                    "hostile picture-length 4294967295\n"));
   EXPECT_EQ(count(ctx, QorCategoryEvent), 2);
   EXPECT_EQ(count(ctx, QorCategoryNormal), INT32_MAX);
   EXPECT_EQ(count(ctx, QorCategoryPark), -1);
@@ -367,9 +368,9 @@ TEST(SampleCard, ServesAllFourCategoriesAndItsPhotos) {
 
   QorFileEntry entries[3] = {};
   DWORD index[3], size[3], seconds[3];
-  ASSERT_EQ(Entry<QOR_Get_File_List_tt_Fn>(m, "QOR_Get_File_List_tt")(h, QorCategoryPhoto, 3, entries, index, size,
-                                                                        seconds),
-            3);
+  ASSERT_EQ(
+      Entry<QOR_Get_File_List_tt_Fn>(m, "QOR_Get_File_List_tt")(h, QorCategoryPhoto, 3, entries, index, size, seconds),
+      3);
   std::vector<BYTE> buffer(QOR_PICTURE_BUFFER_SIZE);
   for (const QorFileEntry& e : entries) {
     SCOPED_TRACE(e.szName);

@@ -15,9 +15,7 @@ std::string WinPath(const std::string& hostPath) {
   return out;
 }
 
-std::string VariantFolder(const char* variant) {
-  return WinPath(std::string(QOR_TEST_VARIANTS_ROOT) + "/" + variant);
-}
+std::string VariantFolder(const char* variant) { return WinPath(std::string(QOR_TEST_VARIANTS_ROOT) + "/" + variant); }
 
 std::string UniqueName(const char* prefix) {
   static std::atomic<unsigned> counter{0};
@@ -54,8 +52,7 @@ TempFolder::TempFolder() {
   std::string base(temp, n);
   if (!base.empty() && base.back() == '\\') base.pop_back();
   char name[64];
-  std::snprintf(name, sizeof name, "\\qortest-%lu-%u", static_cast<unsigned long>(GetCurrentProcessId()),
-                counter++);
+  std::snprintf(name, sizeof name, "\\qortest-%lu-%u", static_cast<unsigned long>(GetCurrentProcessId()), counter++);
   m_path = base + name;
   Create();
 }
@@ -123,7 +120,8 @@ StandIn::StandIn(const char* variant) : m_folder(VariantFolder(variant)) {
       reinterpret_cast<void (*)()>(::GetProcAddress(m_module, "QorTest_GetLastCall")));
   m_busy = reinterpret_cast<QorTest_GetBusyCount_Fn>(
       reinterpret_cast<void (*)()>(::GetProcAddress(m_module, "QorTest_GetBusyCount")));
-  m_reset = reinterpret_cast<QorTest_Reset_Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(m_module, "QorTest_Reset")));
+  m_reset =
+      reinterpret_cast<QorTest_Reset_Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(m_module, "QorTest_Reset")));
   if (m_reset != nullptr) m_reset();
 }
 
