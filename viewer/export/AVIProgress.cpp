@@ -56,8 +56,9 @@ BOOL AVIProgress::OnInitDialog() {
   m_strFolder = ExportPlan::kFolder;
   m_bDone = 0;
   if (!StartThread()) {
-    // Without a worker nothing would ever finish: end at once, with no
-    // completion prompt, since nothing was exported.
+    // Without a worker nothing would ever finish: say so and end at once,
+    // with no completion prompt, since nothing was exported.
+    MessageBox(ExportPlan::kNoWorkerText, ExportPlan::kNoWorkerTitle, MB_OK | MB_ICONERROR);
     EndDialog(IDABORT);
     return TRUE;
   }

@@ -18,8 +18,9 @@ class AVIProgress : public CDialog {
 
   enum { IDD = IDD_AVI_PROGRESS };
 
-  // Starts the worker; FALSE when the thread could not be created.
-  BOOL StartThread();
+  // Starts the worker; FALSE when the thread could not be created (tests
+  // put in a start that fails).
+  virtual BOOL StartThread();
   static UINT ExportThreadProc(LPVOID pParam);
   // Exports one recording; runs on the worker thread.
   void ExportFile(CString strName);

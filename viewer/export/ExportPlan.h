@@ -96,6 +96,9 @@ bool PicturePath(std::string_view name, std::string* path);
 bool PictureFits(std::uint32_t count);
 
 inline constexpr char kPromptTitle[] = "Saved";
+// The error when the export's worker cannot start.
+inline constexpr char kNoWorkerTitle[] = "Export";
+inline constexpr char kNoWorkerText[] = "The export could not start, so nothing was saved. Please try again.";
 // The completion prompt's text, naming the folder.
 std::string CompletionPrompt();
 

@@ -709,8 +709,10 @@ TEST(RecordingBrowserLoads, SecondLoadWhileRowsAreComingIn) {
   {
     CQorFileListDlg dlg;
     dlg.m_pCardDevices = &drives;
-    driver.Then([&](HWND h) { return RowCount(h, 0) > 0; })
+    // The second load starts at the first look that finds rows.
+    driver
         .Then([&](HWND h) {
+          if (RowCount(h, 0) == 0) return false;
           rowsAtSecond = RowCount(h, 0) + RowCount(h, 1) + RowCount(h, 2) + RowCount(h, 3);
           dlg.StartLoad();
           return true;

@@ -161,6 +161,34 @@ TEST_F(ProgressDialog, ThreeJobsStepTheLowerBarOneTwoZero) {
   EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVB2.avi", "EVC3.avi"}));
 }
 
+// An export whose worker cannot be started.
+class NoWorkerProgress : public AVIProgress {
+ public:
+  NoWorkerProgress() : AVIProgress(nullptr, 0) {}
+
+ protected:
+  BOOL StartThread() override { return FALSE; }
+};
+
+TEST_F(ProgressDialog, AWorkerThatCannotStartIsReportedWithoutACompletionPrompt) {
+  NoWorkerProgress dlg;
+  dlg.m_pQorLib = &m_lib;
+  dlg.m_nMode = 1;
+  dlg.m_arrJobs.Add("EVA1");
+  INT_PTR result = 0;
+  Driver driver(30000);
+  driver.Run([&] { result = dlg.DoModal(); });
+  EXPECT_FALSE(driver.TimedOut());
+  EXPECT_EQ(result, IDABORT);
+  ASSERT_EQ(driver.Boxes().size(), 1u);
+  const qorui::BoxSeen& box = driver.Boxes().front();
+  EXPECT_EQ(box.title, "Export");
+  EXPECT_EQ(box.text, "The export could not start, so nothing was saved. Please try again.");
+  EXPECT_EQ(box.buttons, (std::vector<int>{IDOK}));
+  EXPECT_TRUE(box.hasIcon);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
+}
+
 TEST_F(ProgressDialog, EmptyJobListSetsNoRangesAndStillPrompts) {
   auto dlg = Progress(&m_lib, 0, 1, {});
   const DialogRun run = RunDialog(*dlg);
