@@ -10,10 +10,13 @@
 // Usage (see README.md beside this file):
 //   cmake/wine-run win32 build/win32/viewer/app/stress/stress_round.exe
 //       [--cycles N] [--optional-cycles N] [--out FOLDER] [--no-optional-pass]
+//   --check-watchdog suspends the viewer's window thread instead of the
+//   flows: the round must end as a stall (2) with the stacks recorded.
 // Exit code: 0 every flow passed, 1 a step failed (window answering), 2 the
 // window stopped answering (stall), 3 the viewer ended wrongly, 4 set-up error.
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include "resource.h"
 
@@ -301,6 +304,9 @@ Viewer* g_viewer = nullptr;
 enum class Outcome { Passed = 0, StepFailed = 1, Stalled = 2, ViewerEnded = 3, SetupError = 4 };
 
 std::atomic<bool> g_stalled{false};
+// Set while the viewer's stacks are being recorded: the debugger holds the
+// viewer meanwhile, so neither the watchdog nor the steps judge it then.
+std::atomic<bool> g_capturing{false};
 
 class Viewer
 {
@@ -328,6 +334,8 @@ public:
 
     bool Started() const { return m_started; }
     DWORD Pid() const { return m_pi.dwProcessId; }
+    // The viewer's first thread, which runs its window.
+    HANDLE FirstThread() const { return m_pi.hThread; }
     HANDLE Process() const { return m_pi.hProcess; }
     bool Running() const { return ::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT; }
     HWND Main() const { return m_main.load(); }
@@ -417,14 +425,38 @@ private:
 
 std::atomic<int> g_captures{0};
 
+std::vector<DWORD> ThreadsOf(DWORD pid)
+{
+    std::vector<DWORD> ids;
+    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return ids;
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof te;
+    for (BOOL more = ::Thread32First(snap, &te); more; more = ::Thread32Next(snap, &te))
+    {
+        if (te.th32OwnerProcessID == pid)
+            ids.push_back(te.th32ThreadID);
+    }
+    ::CloseHandle(snap);
+    return ids;
+}
+
 // Runs Wine's debugger against the viewer: attached, it lists the threads,
-// prints every thread's backtrace and detaches; its output goes to the file.
+// prints each of the viewer's threads' backtrace (the snapshot's thread ids)
+// and detaches; its output goes to the file.
 void CaptureWineStacks(DWORD pid, const std::string& file)
 {
     const std::string commands = g_outFolder + "\\winedbg-commands.txt";
-    char script[256];
-    std::snprintf(script, sizeof script, "attach 0x%lx\ninfo process\ninfo thread\nbt all\ndetach\nquit\n",
-                  static_cast<unsigned long>(pid));
+    char line[128];
+    std::snprintf(line, sizeof line, "attach 0x%lx\ninfo process\ninfo thread\n", static_cast<unsigned long>(pid));
+    std::string script = line;
+    for (DWORD tid : ThreadsOf(pid))
+    {
+        std::snprintf(line, sizeof line, "bt 0x%lx\n", static_cast<unsigned long>(tid));
+        script += line;
+    }
+    script += "detach\nquit\n";
     WriteText(commands, script);
 
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
@@ -516,6 +548,11 @@ void CaptureHostThreads(const std::string& file)
 // Records the viewer's threads for a stall or a failed step.
 void CaptureStacks(const Viewer& viewer, const char* why)
 {
+    struct Capturing
+    {
+        Capturing() { g_capturing = true; }
+        ~Capturing() { g_capturing = false; }
+    } capturing;
     const int n = ++g_captures;
     char base[64];
     std::snprintf(base, sizeof base, "\\%s-%d", why, n);
@@ -538,7 +575,7 @@ DWORD WINAPI Watchdog(LPVOID)
     {
         Viewer* v = g_viewer;
         HWND h = v != nullptr ? v->Main() : nullptr;
-        if (h == nullptr || !v->Running())
+        if (h == nullptr || !v->Running() || g_capturing.load())
         {
             lastAnswer = ::GetTickCount();
             ::Sleep(kPingPeriodMs);
@@ -550,11 +587,15 @@ DWORD WINAPI Watchdog(LPVOID)
         const DWORD now = ::GetTickCount();
         if (answered)
         {
-            if (now - sent > slowest)
+            // The longest time without an answer, to tell a slow window from
+            // a stuck one in the log.
+            const DWORD gap = now - lastAnswer;
+            if (gap > slowest)
             {
-                slowest = now - sent;
-                if (slowest > 200)
-                    Log("watchdog: slowest answer so far %lu ms", static_cast<unsigned long>(slowest));
+                slowest = gap;
+                if (slowest > 1500)
+                    Log("watchdog: longest time without an answer so far %lu ms (step \"%s\")",
+                        static_cast<unsigned long>(slowest), CurrentStep().c_str());
             }
             lastAnswer = now;
         }
@@ -566,11 +607,11 @@ DWORD WINAPI Watchdog(LPVOID)
         {
             Log("STALL: main window has not answered WM_NULL for %lu ms; step \"%s\"",
                 static_cast<unsigned long>(now - lastAnswer), CurrentStep().c_str());
-            g_stalled = true;
             CaptureStacks(*v, "stall");
             const bool answersNow = ::SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r) != 0;
             Log("STALL: after the capture the window %s", answersNow ? "answers again" : "still does not answer");
             ::TerminateProcess(v->Process(), 97);
+            g_stalled = true;
             return 0;
         }
         const DWORD spent = ::GetTickCount() - sent;
@@ -588,15 +629,23 @@ template <typename Cond>
 bool WaitFor(const Viewer& viewer, DWORD boundMs, Cond cond)
 {
     const DWORD start = ::GetTickCount();
+    DWORD held = 0;
     for (;;)
     {
         if (g_stalled.load())
             return false;
+        if (g_capturing.load())
+        {
+            // The watchdog records the stacks; the time it takes is not the step's.
+            ::Sleep(100);
+            held += 100;
+            continue;
+        }
         if (cond())
             return true;
         if (!viewer.Running())
             return false;
-        if (::GetTickCount() - start > boundMs)
+        if (::GetTickCount() - start > boundMs + held)
             return false;
         ::Sleep(100);
     }
@@ -878,6 +927,23 @@ Outcome StartViewer(Viewer& viewer)
     return Outcome::Passed;
 }
 
+// Proves the watchdog: the viewer's window thread is suspended, so its
+// window cannot answer; the round must end as a stall with the stacks.
+Outcome SuspendedWindowThread(const std::string& exe, const std::string& folder)
+{
+    Viewer viewer(exe, folder);
+    g_viewer = &viewer;
+    struct Clear
+    {
+        ~Clear() { g_viewer = nullptr; }
+    } clear;
+    RUN(StartViewer(viewer));
+    SetStep("window thread suspended by the driver");
+    ::SuspendThread(viewer.FirstThread());
+    WaitFor(viewer, 600000, [] { return false; });
+    return g_stalled.load() ? Outcome::Stalled : Outcome::StepFailed;
+}
+
 // The standard library: every flow, cycle after cycle.
 Outcome EveryFlow(const std::string& exe, const std::string& folder, Card& card, int cycles)
 {
@@ -966,6 +1032,7 @@ int main(int argc, char** argv)
     int cycles = 3;
     int optionalCycles = 2;
     bool optionalPass = true;
+    bool checkWatchdog = false;
     std::string out = ModuleFolder() + "\\stress-out";
     for (int i = 1; i < argc; ++i)
     {
@@ -978,10 +1045,12 @@ int main(int argc, char** argv)
             out = argv[++i];
         else if (a == "--no-optional-pass")
             optionalPass = false;
+        else if (a == "--check-watchdog")
+            checkWatchdog = true;
         else
         {
             std::fprintf(stderr, "usage: stress_round [--cycles N] [--optional-cycles N] [--out FOLDER] "
-                                 "[--no-optional-pass]\n");
+                                 "[--no-optional-pass] [--check-watchdog]\n");
             return static_cast<int>(Outcome::SetupError);
         }
     }
@@ -1004,8 +1073,9 @@ int main(int argc, char** argv)
     g_watch = true;
     HANDLE watchdog = ::CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr);
 
-    Outcome result = EveryFlow(exe, variants + "\\standard", card, cycles);
-    if (result == Outcome::Passed && optionalPass)
+    Outcome result = checkWatchdog ? SuspendedWindowThread(exe, variants + "\\standard")
+                                   : EveryFlow(exe, variants + "\\standard", card, cycles);
+    if (result == Outcome::Passed && optionalPass && !checkWatchdog)
         result = WithoutOptionalEntries(exe, variants + "\\no-optional", card, optionalCycles);
 
     g_watch = false;

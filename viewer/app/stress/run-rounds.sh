@@ -1,0 +1,41 @@
+#!/bin/bash
+# Runs stress rounds one after another until MINUTES have passed (a round is
+# not started when less than its usual time is left) and logs each result:
+#   viewer/app/stress/run-rounds.sh win32|win64 MINUTES OUTDIR [stress_round options]
+# Rounds use a Wine prefix root and an X display of their own (QOR_WINE_ROOT,
+# QOR_XVFB_DISPLAY), so that no other viewer or test of the same prefix meets
+# the round's viewer (the viewer is one per prefix).
+set -uo pipefail
+arch=${1:?usage: run-rounds.sh win32|win64 MINUTES OUTDIR [options]}
+minutes=${2:?minutes}
+out=${3:?output folder}
+shift 3
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+export QOR_WINE_ROOT=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine-stress}
+export QOR_XVFB_DISPLAY=${QOR_XVFB_DISPLAY:-:94}
+exe=$repo/build/$arch/viewer/app/stress/stress_round.exe
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+summary=$out/summary.log
+deadline=$(($(date +%s) + minutes * 60))
+longest=0
+n=0
+while :; do
+  now=$(date +%s)
+  if ((now + longest > deadline)); then break; fi
+  n=$((n + 1))
+  dir=$out/round-$n
+  mkdir -p "$dir"
+  start=$(date +%s)
+  "$repo/cmake/wine-run" "$arch" "$exe" --out "Z:${dir//\//\\}" "$@" >"$dir/stdout.log" 2>"$dir/stderr.log" </dev/null
+  rc=$?
+  took=$(($(date +%s) - start))
+  ((took > longest)) && longest=$took
+  crashes=$(grep -c "uncaught target signal" "$dir/stderr.log")
+  last=$(grep -a "round result" "$dir/stdout.log" | tail -1 | sed 's/^\[[ 0-9.]*\] //')
+  printf '%s %s round %d: exit %d in %d s; emulator crashes %d; %s\n' "$(date +%T)" "$arch" "$n" "$rc" "$took" \
+    "$crashes" "${last:-no result line}" | tee -a "$summary"
+  if ((crashes > 0)); then
+    grep -n "uncaught target signal" "$dir/stderr.log" | sed 's/^/    /' | tee -a "$summary"
+  fi
+done
