@@ -10,6 +10,8 @@
 // Usage (see README.md beside this file):
 //   cmake/wine-run win32 build/win32/viewer/app/stress/stress_round.exe
 //       [--cycles N] [--optional-cycles N] [--out FOLDER] [--no-optional-pass]
+//   --slow-capture MS also records the stacks (up to 3 times) when the
+//   window goes MS without answering, well short of a stall.
 //   --check-watchdog suspends the viewer's window thread instead of the
 //   flows: the round must end as a stall (2) with the stacks recorded.
 // Exit code: 0 every flow passed, 1 a step failed (window answering), 2 the
@@ -566,11 +568,18 @@ void CaptureStacks(const Viewer& viewer, const char* why)
 // ---------------------------------------------------------------- watchdog
 
 std::atomic<bool> g_watch{false};
+// With --slow-capture MS, the first few times the window goes MS without
+// answering (well short of a stall) its stacks are recorded too, to see
+// where a slow window spends that time.
+DWORD g_slowCaptureMs = 0;
+const int kSlowCaptures = 3;
 
 DWORD WINAPI Watchdog(LPVOID)
 {
     DWORD lastAnswer = ::GetTickCount();
     DWORD slowest = 0;
+    int slowCaptures = 0;
+    bool capturedThisGap = false;
     while (g_watch.load())
     {
         Viewer* v = g_viewer;
@@ -598,10 +607,21 @@ DWORD WINAPI Watchdog(LPVOID)
                         static_cast<unsigned long>(slowest), CurrentStep().c_str());
             }
             lastAnswer = now;
+            capturedThisGap = false;
         }
         else if (!::IsWindow(h) || !v->Running())
         {
             lastAnswer = now;
+        }
+        else if (g_slowCaptureMs != 0 && now - lastAnswer >= g_slowCaptureMs && now - lastAnswer < kStallMs &&
+                 !capturedThisGap && slowCaptures < kSlowCaptures)
+        {
+            Log("watchdog: no answer for %lu ms (step \"%s\"): recording where the window is",
+                static_cast<unsigned long>(now - lastAnswer), CurrentStep().c_str());
+            ++slowCaptures;
+            capturedThisGap = true;
+            CaptureStacks(*v, "slow");
+            lastAnswer = ::GetTickCount();
         }
         else if (now - lastAnswer >= kStallMs)
         {
@@ -1045,12 +1065,14 @@ int main(int argc, char** argv)
             out = argv[++i];
         else if (a == "--no-optional-pass")
             optionalPass = false;
+        else if (a == "--slow-capture" && i + 1 < argc)
+            g_slowCaptureMs = static_cast<DWORD>(std::atoi(argv[++i]));
         else if (a == "--check-watchdog")
             checkWatchdog = true;
         else
         {
             std::fprintf(stderr, "usage: stress_round [--cycles N] [--optional-cycles N] [--out FOLDER] "
-                                 "[--no-optional-pass] [--check-watchdog]\n");
+                                 "[--no-optional-pass] [--check-watchdog] [--slow-capture MS]\n");
             return static_cast<int>(Outcome::SetupError);
         }
     }
