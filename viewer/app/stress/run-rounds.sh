@@ -16,6 +16,23 @@ export QOR_XVFB_DISPLAY=${QOR_XVFB_DISPLAY:-:94}
 exe=$repo/build/$arch/viewer/app/stress/stress_round.exe
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+
+# The prefix's server, services and desktop stay up between rounds, as in the
+# test command: under qemu-i386 starting them from cold costs minutes.
+"$repo/cmake/wine-run" "$arch" --ensure-prefix
+ready=$out/keepalive-ready
+rm -f "$ready"
+"$repo/cmake/wine-run" "$arch" "$repo/build/$arch/platform/win/smoke/wine_keepalive.exe" $((minutes * 60 + 3600)) \
+  "Z:${ready//\//\\}" > >(while IFS= read -r line; do printf '%s %s\n' "$(date +%T)" "$line"; done >"$out/keepalive.log") 2>&1 &
+keepalive=$!
+trap 'kill $keepalive 2>/dev/null; wait $keepalive 2>/dev/null' EXIT
+waited=0
+while [[ ! -e $ready ]] && kill -0 $keepalive 2>/dev/null && ((waited < 900)); do
+  sleep 1
+  waited=$((waited + 1))
+done
+echo "$(date +%T) $arch prefix session up after $waited s" | tee -a "$out/summary.log"
+
 summary=$out/summary.log
 deadline=$(($(date +%s) + minutes * 60))
 longest=0
@@ -27,7 +44,8 @@ while :; do
   dir=$out/round-$n
   mkdir -p "$dir"
   start=$(date +%s)
-  "$repo/cmake/wine-run" "$arch" "$exe" --out "Z:${dir//\//\\}" "$@" >"$dir/stdout.log" 2>"$dir/stderr.log" </dev/null
+  "$repo/cmake/wine-run" "$arch" "$exe" --out "Z:${dir//\//\\}" "$@" >"$dir/stdout.log" \
+    2> >(while IFS= read -r line; do printf '%s %s\n' "$(date +%T)" "$line"; done >"$dir/stderr.log") </dev/null
   rc=$?
   took=$(($(date +%s) - start))
   ((took > longest)) && longest=$took
@@ -39,3 +57,5 @@ while :; do
     grep -n "uncaught target signal" "$dir/stderr.log" | sed 's/^/    /' | tee -a "$summary"
   fi
 done
+echo "$(date +%T) $arch emulator crashes outside the rounds (prefix session): $(grep -c "uncaught target signal" "$out/keepalive.log")" |
+  tee -a "$summary"
