@@ -784,7 +784,18 @@ public:
         ::PostMessageA(hList, WM_RBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
         HWND menu = nullptr;
         if (!WaitFor(m_v, kStepBoundMs, [&] { return (menu = FindPopupMenu(m_v.Pid())) != nullptr; }))
-            return Fail("the details menu did not show");
+        {
+            // Recorded once, then the round goes on with the other flows:
+            // the menu's absence is a finding of its own, not a stall.
+            if (g_stalled.load() || !m_v.Running())
+                return Fail("the details menu did not show");
+            Log("FAIL (round goes on): the details menu did not show (step \"%s\")", CurrentStep().c_str());
+            if (m_softFailures++ == 0)
+                CaptureStacks(m_v, "no-menu");
+            ::PostMessageA(hList, WM_CANCELMODE, 0, 0);
+            ::PostMessageA(m_v.Main(), WM_CANCELMODE, 0, 0);
+            return Outcome::Passed;
+        }
         SetStep(std::string("right-click details: closing the menu of ") + kCategoryWords[list]);
         ::PostMessageA(m_v.Main(), WM_CANCELMODE, 0, 0);
         if (!WaitFor(m_v, kStepBoundMs, [&] { return FindPopupMenu(m_v.Pid()) == nullptr; }))
@@ -912,9 +923,12 @@ public:
         return Outcome::Passed;
     }
 
+    int SoftFailures() const { return m_softFailures; }
+
 private:
     Viewer& m_v;
     int m_expected[4];
+    int m_softFailures = 0;
 };
 
 #define RUN(expr)                           \
@@ -995,7 +1009,8 @@ Outcome EveryFlow(const std::string& exe, const std::string& folder, Card& card,
         RUN(round.RemoveCard(card));
     }
     RUN(round.InsertAndLoad(card, "before closing"));
-    return round.Close(60000);
+    RUN(round.Close(60000));
+    return round.SoftFailures() == 0 ? Outcome::Passed : Outcome::StepFailed;
 }
 
 // A library without the four optional entries: the card comes and goes,
