@@ -13,9 +13,11 @@ shift 3
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 export QOR_WINE_ROOT=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine-stress}
 export QOR_XVFB_DISPLAY=${QOR_XVFB_DISPLAY:-:94}
-exe=$repo/build/$arch/viewer/app/stress/stress_round.exe
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# A copy, so that a rebuild during the rounds does not touch the running driver.
+exe=$out/stress_round.exe
+cp "$repo/build/$arch/viewer/app/stress/stress_round.exe" "$exe"
 
 # The prefix's server, services and desktop stay up between rounds, as in the
 # test command: under qemu-i386 starting them from cold costs minutes.

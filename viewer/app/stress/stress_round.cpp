@@ -10,6 +10,7 @@
 // Usage (see README.md beside this file):
 //   cmake/wine-run win32 build/win32/viewer/app/stress/stress_round.exe
 //       [--cycles N] [--optional-cycles N] [--out FOLDER] [--no-optional-pass]
+//   --no-details leaves out the right-click details menus.
 //   --slow-capture MS also records the stacks (up to 3 times) when the
 //   window goes MS without answering, well short of a stall.
 //   --check-watchdog suspends the viewer's window thread instead of the
@@ -568,6 +569,8 @@ void CaptureStacks(const Viewer& viewer, const char* why)
 // ---------------------------------------------------------------- watchdog
 
 std::atomic<bool> g_watch{false};
+// --no-details leaves out the right-click details menus.
+bool g_details = true;
 // With --slow-capture MS, the first few times the window goes MS without
 // answering (well short of a stall) its stacks are recorded too, to see
 // where a slow window spends that time.
@@ -998,7 +1001,7 @@ Outcome EveryFlow(const std::string& exe, const std::string& folder, Card& card,
         Log("-- standard library, cycle %d of %d", c, cycles);
         RUN(round.ReloadWithoutCard());
         RUN(round.InsertAndLoad(card, "standard library"));
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 4 && g_details; ++k)
             RUN(round.Details(k));
         RUN(round.ReloadWithCard());
         RUN(round.Export(0, c % 2 == 1));
@@ -1082,12 +1085,14 @@ int main(int argc, char** argv)
             optionalPass = false;
         else if (a == "--slow-capture" && i + 1 < argc)
             g_slowCaptureMs = static_cast<DWORD>(std::atoi(argv[++i]));
+        else if (a == "--no-details")
+            g_details = false;
         else if (a == "--check-watchdog")
             checkWatchdog = true;
         else
         {
             std::fprintf(stderr, "usage: stress_round [--cycles N] [--optional-cycles N] [--out FOLDER] "
-                                 "[--no-optional-pass] [--check-watchdog] [--slow-capture MS]\n");
+                                 "[--no-optional-pass] [--no-details] [--check-watchdog] [--slow-capture MS]\n");
             return static_cast<int>(Outcome::SetupError);
         }
     }
