@@ -35,6 +35,30 @@ while [[ ! -e $ready ]] && kill -0 $keepalive 2>/dev/null && ((waited < 900)); d
 done
 echo "$(date +%T) $arch prefix session up after $waited s" | tee -a "$out/summary.log"
 
+# When a round reports a stall, the host's view of the viewer: each thread's
+# system call (a read of 16 bytes is Wine waiting for a wake-up on a wait
+# pipe; the file descriptor says whose) and the process's pipes. Wine's
+# debugger cannot always attach to an emulated process; this always works.
+watch_round() {
+  local dir=$1 p t
+  while sleep 1; do
+    if grep -qa "STALL: main window" "$dir/stdout.log" 2>/dev/null; then
+      for p in $(pgrep -f "wine.*QorFileList\.exe"); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$QOR_WINE_ROOT/$arch" || continue
+        {
+          date +%T
+          echo "process $p: $(tr '\0' ' ' <"/proc/$p/cmdline")"
+          for t in /proc/$p/task/*; do
+            echo "  thread ${t##*/} [$(cat "$t/comm")] syscall $(cut -d' ' -f1-4 "$t/syscall")"
+          done
+          ls -l "/proc/$p/fd" | awk '$NF ~ /pipe/ {print "  fd", $(NF-2), $NF}'
+        } >>"$dir/stall-host-view.txt" 2>&1
+      done
+      return
+    fi
+  done
+}
+
 summary=$out/summary.log
 deadline=$(($(date +%s) + minutes * 60))
 longest=0
@@ -46,9 +70,13 @@ while :; do
   dir=$out/round-$n
   mkdir -p "$dir"
   start=$(date +%s)
+  watch_round "$dir" &
+  watcher=$!
   "$repo/cmake/wine-run" "$arch" "$exe" --out "Z:${dir//\//\\}" "$@" >"$dir/stdout.log" \
     2> >(while IFS= read -r line; do printf '%s %s\n' "$(date +%T)" "$line"; done >"$dir/stderr.log") </dev/null
   rc=$?
+  kill $watcher 2>/dev/null
+  wait $watcher 2>/dev/null
   took=$(($(date +%s) - start))
   ((took > longest)) && longest=$took
   crashes=$(grep -c "uncaught target signal" "$dir/stderr.log")

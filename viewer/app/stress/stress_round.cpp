@@ -513,7 +513,8 @@ void CaptureHostThreads(const std::string& file)
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
         std::string cmdline;
-        if (!ReadText("Z:\\proc\\" + pid + "\\cmdline", &cmdline) || cmdline.find("QorFileList") == std::string::npos)
+        if (!ReadText("Z:\\proc\\" + pid + "\\cmdline", &cmdline) || cmdline.find("QorFileList.exe") == std::string::npos ||
+            cmdline.find("wine") == std::string::npos)
             continue;
         for (char& c : cmdline)
             if (c == '\0')
