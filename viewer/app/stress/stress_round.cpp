@@ -11,6 +11,7 @@
 //   cmake/wine-run win32 build/win32/viewer/app/stress/stress_round.exe
 //       [--cycles N] [--optional-cycles N] [--out FOLDER] [--no-optional-pass]
 //   --no-details leaves out the right-click details menus.
+//   --no-remote-memory never reads or writes the viewer's memory.
 //   --slow-capture MS also records the stacks (up to 3 times) when the
 //   window goes MS without answering, well short of a stall.
 //   --check-watchdog suspends the viewer's window thread instead of the
@@ -572,6 +573,11 @@ void CaptureStacks(const Viewer& viewer, const char* why)
 std::atomic<bool> g_watch{false};
 // --no-details leaves out the right-click details menus.
 bool g_details = true;
+// --no-remote-memory never touches the viewer's memory (VirtualAllocEx,
+// Read/WriteProcessMemory: under Wine a system APC run by a thread of the
+// viewer): rows are ticked with the check-all buttons only, their names are
+// taken from the card, and the right-click goes to the first row's place.
+bool g_remote = true;
 // With --slow-capture MS, the first few times the window goes MS without
 // answering (well short of a stall) its stacks are recorded too, to see
 // where a slow window spends that time.
@@ -780,8 +786,8 @@ public:
         SetStep(std::string("right-click details: ") + kCategoryWords[list]);
         if (m_v.Rows(list) == 0)
             return Outcome::Passed;
-        POINT pt = {};
-        if (!m_v.RowPoint(list, 0, &pt))
+        POINT pt = {60, 30};
+        if (g_remote && !m_v.RowPoint(list, 0, &pt))
             return Fail("row rectangle not readable");
         HWND hList = m_v.Item(kLists[list]);
         ::PostMessageA(hList, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(pt.x, pt.y));
@@ -812,6 +818,8 @@ public:
     Outcome Export(int list, bool useCheckAll)
     {
         const int rows = m_v.Rows(list);
+        if (!g_remote)
+            useCheckAll = true;
         std::vector<std::string> names;
         SetStep(std::string("tick rows: ") + kCategoryWords[list]);
         for (int i = 0; i < rows; ++i)
@@ -820,7 +828,7 @@ public:
             if (!useCheckAll && !m_v.SetChecked(list, i, tick))
                 return Fail("a row's check box could not be set");
             if (tick)
-                names.push_back(m_v.RowName(list, i));
+                names.push_back(g_remote ? m_v.RowName(list, i) : CardName(list, i));
         }
         if (useCheckAll)
         {
@@ -876,12 +884,23 @@ public:
         return Outcome::Passed;
     }
 
+    // The name of row i of a list as the card holds it (the lists keep the
+    // card's order).
+    static std::string CardName(int list, int row)
+    {
+        int i = 0;
+        for (const Recording& r : kCard)
+            if (r.category == list && i++ == row)
+                return r.name;
+        return std::string();
+    }
+
     // With nothing ticked the command says so in a message box.
     Outcome ExportNothing(int list)
     {
         SetStep(std::string("export with nothing ticked: ") + kCategoryWords[list]);
         const int rows = m_v.Rows(list);
-        for (int i = 0; i < rows; ++i)
+        for (int i = 0; i < rows && g_remote; ++i)
             if (!m_v.SetChecked(list, i, false))
                 return Fail("a row's check box could not be cleared");
         ::PostMessageA(m_v.Item(kSaveButtons[list]), BM_CLICK, 0, 0);
@@ -1088,12 +1107,15 @@ int main(int argc, char** argv)
             g_slowCaptureMs = static_cast<DWORD>(std::atoi(argv[++i]));
         else if (a == "--no-details")
             g_details = false;
+        else if (a == "--no-remote-memory")
+            g_remote = false;
         else if (a == "--check-watchdog")
             checkWatchdog = true;
         else
         {
             std::fprintf(stderr, "usage: stress_round [--cycles N] [--optional-cycles N] [--out FOLDER] "
-                                 "[--no-optional-pass] [--no-details] [--check-watchdog] [--slow-capture MS]\n");
+                                 "[--no-optional-pass] [--no-details] [--no-remote-memory] [--check-watchdog] "
+                                 "[--slow-capture MS]\n");
             return static_cast<int>(Outcome::SetupError);
         }
     }
