@@ -55,6 +55,7 @@ BOOL AVIProgress::OnInitDialog() {
 
   m_strFolder = ExportPlan::kFolder;
   m_bDone = 0;
+  m_skipped.clear();
   if (!StartThread()) {
     // Without a worker nothing would ever finish: say so and end at once,
     // with no completion prompt, since nothing was exported.
@@ -94,7 +95,8 @@ UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
         const ExportPlan::BarPositions before = ExportPlan::BeforeJob(i);
         pDlg->m_progTotal.SetPos(before.total);
         pDlg->m_progStep.SetPos(before.step);
-        pDlg->ExportFile(strName);
+        ExportPlan::NotExported why = ExportPlan::NotExported::kUnsafeName;
+        if (!pDlg->ExportFile(strName, &why)) pDlg->m_skipped.push_back({std::string(Bytes(strName)), why});
         if (i == nJobs - 1) {
           const ExportPlan::BarPositions after = ExportPlan::AfterLastJob(nJobs);
           pDlg->m_progTotal.SetPos(after.total);
@@ -110,27 +112,33 @@ UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
   return 0;
 }
 
-void AVIProgress::ExportFile(CString strName) {
+bool AVIProgress::ExportFile(CString strName, ExportPlan::NotExported* pWhy) {
   // The library names its own files after the recording and the picture
   // path is the folder followed by the name: a name that is no plain file
-  // name in the folder is skipped like a failed recording.
-  if (!ExportPlan::IsSafeFileName(Bytes(strName))) return;
+  // name in the folder is skipped, and reported.
+  if (!ExportPlan::IsSafeFileName(Bytes(strName))) {
+    *pWhy = ExportPlan::NotExported::kUnsafeName;
+    return false;
+  }
 
   if (m_bBackup) {
     if (m_pQorLib != nullptr) m_pQorLib->Make_Qor_File(strName);
-    return;
+    return true;
   }
 
   std::printf("%d \n", m_nMode);
   if (ExportPlan::KindOf(m_bBackup, m_nMode) != ExportPlan::JobKind::Picture) {
     if (m_pQorLib != nullptr) m_pQorLib->Make_Avi_File(strName);
-    return;
+    return true;
   }
 
   // Zeroed, so a library that reports more bytes than it wrote cannot put
   // leftover memory of this process into the file.
   std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[ExportPlan::kPictureBufferSize]());
-  if (!pBuffer) return;
+  if (!pBuffer) {
+    *pWhy = ExportPlan::NotExported::kNoMemory;
+    return false;
+  }
   DWORD dwLength = 0;
   if (m_pQorLib != nullptr) m_pQorLib->Make_Picture_File(strName, &dwLength, pBuffer.get());
   std::printf("%s \n", static_cast<LPCTSTR>(strName));
@@ -139,11 +147,14 @@ void AVIProgress::ExportFile(CString strName) {
   ExportPlan::PicturePath(Bytes(strName), &strPath);
   // A count beyond the buffer cannot be trusted: nothing is written and an
   // existing file of that name is kept.
-  if (ExportPlan::PictureFits(dwLength)) {
+  const bool fits = ExportPlan::PictureFits(dwLength);
+  if (fits) {
     FilePtr file(std::fopen(strPath.c_str(), "wb"));
     if (file && dwLength > 0) std::fwrite(pBuffer.get(), 1, dwLength, file.get());
   }
   std::printf("%s \n", strPath.c_str());
+  if (!fits) *pWhy = ExportPlan::NotExported::kPictureCountRefused;
+  return fits;
 }
 
 bool AVIProgress::FolderExists(CString strPath) {
@@ -156,7 +167,13 @@ void AVIProgress::OnTimer(UINT_PTR nIDEvent) {
   // Cleared before the prompt, so ticks during the prompt do nothing.
   if (m_bDone.exchange(0, std::memory_order_acquire) == 0) return;
 
-  const std::string strPrompt = ExportPlan::CompletionPrompt();
+  // Before the prompt, which then says only what is true.
+  if (!m_skipped.empty()) {
+    const std::string strReport = ExportPlan::SkippedReport(m_skipped);
+    MessageBox(strReport.c_str(), ExportPlan::kSkippedTitle, MB_OK | MB_ICONWARNING);
+  }
+  const std::string strPrompt =
+      ExportPlan::CompletionPrompt(m_skipped.size(), static_cast<std::size_t>(m_arrJobs.GetSize()));
   if (MessageBox(strPrompt.c_str(), ExportPlan::kPromptTitle, MB_YESNO) == IDYES)
     s_pfnShellExecute(nullptr, "explore", ExportPlan::kFolder, nullptr, nullptr, SW_SHOWNORMAL);
   EndDialog(IDOK);

@@ -6,7 +6,9 @@
 #include <afxcmn.h>
 
 #include <atomic>
+#include <vector>
 
+#include "ExportPlan.h"
 #include "QorLib.h"
 #include "resource.h"
 
@@ -22,8 +24,10 @@ class AVIProgress : public CDialog {
   // put in a start that fails).
   virtual BOOL StartThread();
   static UINT ExportThreadProc(LPVOID pParam);
-  // Exports one recording; runs on the worker thread.
-  void ExportFile(CString strName);
+  // Exports one recording; runs on the worker thread. False, with the
+  // reason, when the recording was not handed over to the library or its
+  // picture was not written.
+  bool ExportFile(CString strName, ExportPlan::NotExported* pWhy);
   static bool FolderExists(CString strPath);
 
   // How the folder is opened in the file explorer; tests put their own
@@ -39,6 +43,8 @@ class AVIProgress : public CDialog {
   BYTE m_bBackup;
   // Set by the worker as its last touch of this object, cleared by the timer.
   std::atomic<BYTE> m_bDone;
+  // The recordings the worker did not export; read once m_bDone is seen.
+  std::vector<ExportPlan::Skipped> m_skipped;
   int m_nMode;
   CProgressCtrl m_progTotal;
   CProgressCtrl m_progStep;

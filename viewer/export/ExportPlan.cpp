@@ -112,4 +112,47 @@ std::string CompletionPrompt() {
          ". Do you want to open the folder?";
 }
 
+namespace {
+
+const char* Reason(NotExported why) {
+  switch (why) {
+    case NotExported::kUnsafeName:
+      return "its name is not a plain file name";
+    case NotExported::kPictureCountRefused:
+      return "the library reported a picture larger than it can be; nothing was written";
+    case NotExported::kNoMemory:
+      return "there was not enough memory for the picture";
+  }
+  return "";
+}
+
+// A name as the box shows it: raw bytes, control bytes as '?', at most 60.
+std::string Shown(const std::string& name) {
+  const std::size_t kMost = 60;
+  std::string shown;
+  for (std::size_t i = 0; i < name.size() && i < kMost; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    shown += (c < 0x20 || c == 0x7F) ? '?' : name[i];
+  }
+  if (name.size() > kMost) shown += "...";
+  if (name.empty()) shown = "(no name)";
+  return shown;
+}
+
+}  // namespace
+
+std::string SkippedReport(const std::vector<Skipped>& skipped) {
+  std::string text = skipped.size() == 1 ? "This recording was not exported:" : "These recordings were not exported:";
+  for (std::size_t i = 0; i < skipped.size() && i < kSkippedListed; ++i)
+    text += "\n" + Shown(skipped[i].name) + ": " + Reason(skipped[i].why);
+  if (skipped.size() > kSkippedListed) text += "\n... and " + std::to_string(skipped.size() - kSkippedListed) + " more";
+  return text;
+}
+
+std::string CompletionPrompt(std::size_t skipped, std::size_t total) {
+  if (skipped == 0) return CompletionPrompt();
+  const char* first = skipped >= total ? "No recording was exported." : "The other recordings were exported.";
+  return std::string(first) + "\nThe folder is " + kFolder + ". Do you want to open the folder?";
+}
+
 }  // namespace ExportPlan

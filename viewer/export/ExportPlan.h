@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ExportPlan {
 
@@ -96,6 +97,27 @@ bool PicturePath(std::string_view name, std::string* path);
 bool PictureFits(std::uint32_t count);
 
 inline constexpr char kPromptTitle[] = "Saved";
+
+// Why a ticked recording was not handed over to the library.
+enum class NotExported {
+  kUnsafeName,           // its name is no plain file name in the folder
+  kPictureCountRefused,  // the picture call reported more bytes than its buffer
+  kNoMemory,             // no memory for the picture's buffer
+};
+struct Skipped {
+  std::string name;
+  NotExported why;
+};
+inline constexpr char kSkippedTitle[] = "Not exported";
+// Names listed at most; the box says how many more there are.
+inline constexpr std::size_t kSkippedListed = 20;
+// The box shown before the completion prompt when recordings were not
+// exported: each name (control bytes shown as '?', at most 60 bytes) with
+// its reason.
+std::string SkippedReport(const std::vector<Skipped>& skipped);
+// The completion prompt after an export of `total` recordings of which
+// `skipped` were not handed over: CompletionPrompt() when none was skipped.
+std::string CompletionPrompt(std::size_t skipped, std::size_t total);
 // The error when the export's worker cannot start.
 inline constexpr char kNoWorkerTitle[] = "Export";
 inline constexpr char kNoWorkerText[] = "The export could not start, so nothing was saved. Please try again.";

@@ -257,4 +257,47 @@ TEST(CompletionPrompt, NamesTheFolderWithItsBackslashBeforeTheFullStop) {
   EXPECT_STREQ(ExportPlan::kFolder, "C:\\DizodOda\\");
 }
 
+TEST(CompletionPrompt, SaysTheCompletionOnlyWhenEveryRecordingWasHandedOver) {
+  EXPECT_EQ(ExportPlan::CompletionPrompt(0, 3), ExportPlan::CompletionPrompt());
+  EXPECT_EQ(ExportPlan::CompletionPrompt(0, 0), ExportPlan::CompletionPrompt());
+  EXPECT_EQ(ExportPlan::CompletionPrompt(1, 3),
+            "The other recordings were exported.\nThe folder is C:\\DizodOda\\. Do you want to open the folder?");
+  EXPECT_EQ(ExportPlan::CompletionPrompt(3, 3),
+            "No recording was exported.\nThe folder is C:\\DizodOda\\. Do you want to open the folder?");
+}
+
+TEST(SkippedReport, NamesEachRecordingWithItsReason) {
+  using ExportPlan::NotExported;
+  EXPECT_EQ(ExportPlan::SkippedReport({{"..\\escape.jpg", NotExported::kUnsafeName}}),
+            "This recording was not exported:\n..\\escape.jpg: its name is not a plain file name");
+  EXPECT_EQ(ExportPlan::SkippedReport({{"P1.jpg", NotExported::kPictureCountRefused},
+                                       {"P2.jpg", NotExported::kNoMemory},
+                                       {"", NotExported::kUnsafeName}}),
+            "These recordings were not exported:"
+            "\nP1.jpg: the library reported a picture larger than it can be; nothing was written"
+            "\nP2.jpg: there was not enough memory for the picture"
+            "\n(no name): its name is not a plain file name");
+}
+
+TEST(SkippedReport, ShowsControlBytesAsQuestionMarksAndKeepsLongListsShort) {
+  using ExportPlan::NotExported;
+  const std::string withControls = std::string(
+      "a\x01"
+      "b\nc\x7F",
+      6);
+  EXPECT_EQ(ExportPlan::SkippedReport({{withControls, NotExported::kUnsafeName}}),
+            "This recording was not exported:\na?b?c?: its name is not a plain file name");
+  const std::string longName(70, 'x');
+  EXPECT_EQ(ExportPlan::SkippedReport({{longName, NotExported::kUnsafeName}}),
+            "This recording was not exported:\n" + std::string(60, 'x') + "...: its name is not a plain file name");
+
+  std::vector<ExportPlan::Skipped> many;
+  for (int i = 0; i < 23; ++i) many.push_back({"N" + std::to_string(i), NotExported::kUnsafeName});
+  const std::string report = ExportPlan::SkippedReport(many);
+  EXPECT_NE(report.find("\nN19: "), std::string::npos);
+  EXPECT_EQ(report.find("\nN20: "), std::string::npos);
+  const std::string tail = "\n... and 3 more";
+  EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
 }  // namespace

@@ -353,7 +353,13 @@ TEST(HostileLibraryPictures, LengthsBeyondTheBufferWriteNothing) {
       EXPECT_EQ(b[c].substr(0, 2), "\xFF\xD8") << "the picture starts the file";
     }
   }
-  EXPECT_EQ(w.BoxTitles(), std::vector<std::string>(std::size(cases), "Saved"));
+  // Pictures refused are named in a box before each of those prompts.
+  std::vector<std::string> titles;
+  for (const LengthCase& c : cases) {
+    if (!c.written) titles.push_back("Not exported");
+    titles.push_back("Saved");
+  }
+  EXPECT_EQ(w.BoxTitles(), titles);
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
@@ -438,7 +444,9 @@ TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExpor
   for (const std::string& path : outside) EXPECT_FALSE(qortest::FileExists(path)) << path;
   EXPECT_EQ(DriveRoot(), rootBefore);
   EXPECT_EQ(FolderEntries("C:\\Windows\\"), windowsBefore);
-  EXPECT_EQ(w.BoxTitles(), (std::vector<std::string>{"Saved", "Saved", "Saved"}));
+  // Each export names its refused recordings before its prompt.
+  EXPECT_EQ(w.BoxTitles(),
+            (std::vector<std::string>{"Not exported", "Saved", "Not exported", "Saved", "Not exported", "Saved"}));
   for (const std::string& path : outside) ::DeleteFileA(path.c_str());
 }
 

@@ -91,6 +91,27 @@ void ExpectOnePrompt(const DialogRun& run) {
   EXPECT_EQ(box.owner, run.dialog);
 }
 
+// The box naming the recordings that were not exported, then the prompt,
+// both owned by the progress dialog.
+void ExpectReportThenPrompt(const DialogRun& run, const std::vector<ExportPlan::Skipped>& skipped, std::size_t total) {
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.result, IDOK);
+  ASSERT_EQ(run.boxes.size(), 2u);
+  const qorui::BoxSeen& report = run.boxes[0];
+  EXPECT_EQ(report.title, "Not exported");
+  EXPECT_EQ(report.text, ExportPlan::SkippedReport(skipped));
+  EXPECT_EQ(report.buttons, (std::vector<int>{IDOK}));
+  EXPECT_TRUE(report.hasIcon);
+  const qorui::BoxSeen& prompt = run.boxes[1];
+  EXPECT_EQ(prompt.title, "Saved");
+  EXPECT_EQ(prompt.text, ExportPlan::CompletionPrompt(skipped.size(), total));
+  EXPECT_NE(prompt.text, kPrompt) << "the completion is not claimed";
+  EXPECT_EQ(prompt.buttons, (std::vector<int>{IDYES, IDNO}));
+  EXPECT_NE(run.dialog, nullptr);
+  EXPECT_EQ(report.owner, run.dialog);
+  EXPECT_EQ(prompt.owner, run.dialog);
+}
+
 std::unique_ptr<AVIProgress> Progress(CQorLib* lib, BYTE backup, int mode, const std::vector<std::string>& jobs) {
   std::unique_ptr<AVIProgress> dlg(new AVIProgress(nullptr, backup));
   dlg->m_pQorLib = lib;
@@ -270,7 +291,11 @@ TEST_P(UnsafeNames, AreSkippedAndTheRestGoesOn) {
   };
   auto dlg = Progress(&m_lib, c.backup, c.mode, jobs);
   const DialogRun run = RunDialog(*dlg);
-  ExpectOnePrompt(run);
+  std::vector<ExportPlan::Skipped> skipped;
+  for (const std::string& job : jobs) {
+    if (job != "P1.jpg") skipped.push_back({job, ExportPlan::NotExported::kUnsafeName});
+  }
+  ExpectReportThenPrompt(run, skipped, jobs.size());
   EXPECT_EQ(m_probe.Calls(c.entry), 1) << "only the one safe name reaches the library";
   EXPECT_EQ(m_probe.LastText(), "P1.jpg");
   EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{c.written});
@@ -333,7 +358,10 @@ TEST_F(OversizedPicture, CountBeyondTheBufferWritesNothing) {
   ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("P1.jpg"), old));
   auto dlg = Progress(&m_lib, 0, 3, {"P1.jpg", "P2.jpg"});
   const DialogRun run = RunDialog(*dlg);
-  ExpectOnePrompt(run);
+  ExpectReportThenPrompt(run,
+                         {{"P1.jpg", ExportPlan::NotExported::kPictureCountRefused},
+                          {"P2.jpg", ExportPlan::NotExported::kPictureCountRefused}},
+                         2);
   EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 2);
   const std::string kept = Read(ScratchOutputFolder::File("P1.jpg"));
   EXPECT_TRUE(kept == old) << "an existing file is kept as it was; now " << kept.size() << " bytes";
