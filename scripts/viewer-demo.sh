@@ -47,18 +47,25 @@ log "starting QorFileList.exe (card: $card_folder)"
 (cd "$library_folder" && exec "$wine_run" win64 "$exe") >"$here/$build/viewer-demo.log" 2>&1 &
 viewer_pid=$!
 
-window=
-for _ in $(seq 240); do
-  # Wine names a program's X windows' class after its file, so windows that
-  # test programs open on this display do not count; of the viewer's own the
-  # main window is the one whose title starts with the program's name.
-  window=
+# Prints the first visible window of the viewer whose title matches the
+# pattern. Wine names a program's X windows' class after its file, so windows
+# that test programs open on this display do not count.
+viewer_window() {
+  local w
   for w in $(xdotool search --onlyvisible --classname '^qorfilelist\.exe$' 2>/dev/null || true); do
-    if [[ $(xdotool getwindowname "$w" 2>/dev/null) == QorFileList* ]]; then
-      window=$w
-      break
+    # shellcheck disable=SC2053  # the pattern is meant to match
+    if [[ $(xdotool getwindowname "$w" 2>/dev/null) == $1 ]]; then
+      echo "$w"
+      return
     fi
   done
+}
+
+window=
+for _ in $(seq 240); do
+  # Of the viewer's own windows the main window is the one whose title starts
+  # with the program's name.
+  window=$(viewer_window 'QorFileList*')
   [[ -n $window ]] && break
   if ! kill -0 "$viewer_pid" 2>/dev/null; then
     log "the viewer ended before showing its window; see $build/viewer-demo.log"
@@ -90,9 +97,7 @@ if ((loaded)); then
   "$wine_run" win64 "$probe" 10 about >/dev/null 2>&1 || true
   about=
   for _ in $(seq 40); do
-    for w in $(xdotool search --onlyvisible --classname '^qorfilelist\.exe$' 2>/dev/null || true); do
-      [[ $(xdotool getwindowname "$w" 2>/dev/null) == "QorFileList 정보" ]] && about=$w && break
-    done
+    about=$(viewer_window 'QorFileList 정보')
     [[ -n $about ]] && break
     sleep 0.25
   done

@@ -11,8 +11,8 @@ bool BatchingSink::AddRow(const Row& row) {
   return m_batch.size() < BatchRows(m_batches) || Flush();
 }
 
-bool BatchingSink::Summary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) {
-  return Flush() && HandOverSummary(category, count, totalSize, totalSeconds);
+bool BatchingSink::Summary(int category, int, std::uint64_t, std::int32_t) {
+  return Flush() && HandOverSummary(category);
 }
 
 bool BatchingSink::Flush() {

@@ -32,7 +32,8 @@ class BatchingSink : public Sink {
  protected:
   // The batch may be moved from; it is emptied afterwards either way.
   virtual bool HandOverRows(std::vector<Row>& rows) = 0;
-  virtual bool HandOverSummary(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) = 0;
+  // The window counts its summaries from the rows it shows: the category only.
+  virtual bool HandOverSummary(int category) = 0;
 
  private:
   bool Flush();

@@ -61,7 +61,7 @@ class WindowSink : public RecordingList::BatchingSink {
   bool HandOverRows(std::vector<RecordingList::Row>& rows) override {
     return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_ROWS, m_job.nGeneration, reinterpret_cast<LPARAM>(&rows)) != 0;
   }
-  bool HandOverSummary(int category, int, std::uint64_t, std::int32_t) override {
+  bool HandOverSummary(int category) override {
     return ::SendMessage(m_job.hDlg, WM_QOR_LOAD_SUMMARY, m_job.nGeneration, category) != 0;
   }
 
@@ -324,8 +324,7 @@ void CQorFileListDlg::ClearLists() {
   m_loaded.Clear();
   m_bListsPainted = false;
   // Repainting held off while the rows go, as while they come.
-  for (int k = 0; k < MainLayout::kCategoryCount; ++k) CategoryList(k).SetRedraw(FALSE);
-  m_bListsFrozen = true;
+  FreezeLists();
   m_listNormal.DeleteAllItems();
   m_listEvent.DeleteAllItems();
   m_listPark.DeleteAllItems();
@@ -408,10 +407,7 @@ void CQorFileListDlg::ScheduleShowLoaded() {
 LRESULT CQorFileListDlg::OnShowLoaded(WPARAM, LPARAM) {
   m_bShowScheduled = false;
   if (!m_loaded.Pending()) return 0;
-  if (!m_bListsFrozen) {
-    for (int k = 0; k < MainLayout::kCategoryCount; ++k) CategoryList(k).SetRedraw(FALSE);
-    m_bListsFrozen = true;
-  }
+  FreezeLists();
   m_loaded.ShowSome(
       *this, [] { return static_cast<std::uint32_t>(::GetTickCount()); }, kShowSliceMs);
   const DWORD dwNow = ::GetTickCount();
@@ -422,6 +418,12 @@ LRESULT CQorFileListDlg::OnShowLoaded(WPARAM, LPARAM) {
   }
   ScheduleShowLoaded();
   return 0;
+}
+
+void CQorFileListDlg::FreezeLists() {
+  if (m_bListsFrozen) return;
+  m_bListsFrozen = true;
+  for (int k = 0; k < MainLayout::kCategoryCount; ++k) CategoryList(k).SetRedraw(FALSE);
 }
 
 void CQorFileListDlg::ThawLists() {

@@ -120,7 +120,8 @@ class CQorFileListDlg : public CDialog, private RecordingList::LoadFeed::Lists {
   afx_msg LRESULT OnLoadSummary(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnShowLoaded(WPARAM wParam, LPARAM lParam);
   void ScheduleShowLoaded();
-  // Lets the lists repaint again, at once.
+  // Holds the lists' repainting off; lets them repaint again, at once.
+  void FreezeLists();
   void ThawLists();
 
  private:

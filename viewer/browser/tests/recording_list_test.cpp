@@ -479,7 +479,7 @@ class FeedingSink : public RecordingList::BatchingSink {
     m_feed.AddRows(std::move(rows));
     return true;
   }
-  bool HandOverSummary(int category, int, std::uint64_t, std::int32_t) override {
+  bool HandOverSummary(int category) override {
     m_feed.AddSummary(category);
     return true;
   }
