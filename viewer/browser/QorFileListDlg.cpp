@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "CardDevices.h"
+#include "BlockedCall.h"
 #include "ExportCommands.h"
 #include "ExportPlan.h"
 #include "FileDetails.h"
@@ -23,6 +24,12 @@ const UINT_PTR kPollTimer = 0;
 const UINT kPollPeriod = 500;
 // Shows the next slice of loaded rows when timers or painting wait.
 const UINT_PTR kShowTimer = 1;
+// Set when the window is closed during an export: the export goes on to its
+// end as usual, but a library make call that has not come back by then is
+// taken as blocked. Longer than the other workers' 2 seconds, since one make
+// call converts a whole recording and an ordinary one takes seconds.
+const UINT_PTR kExportCloseTimer = 2;
+const UINT kExportCloseBoundMs = 10000;
 
 // A loading thread's batch of rows (lParam: std::vector<RecordingList::Row>,
 // which the window empties) and summary line (lParam: the category); wParam
@@ -105,7 +112,8 @@ CQorFileListDlg::CQorFileListDlg(CWnd* pParent)
       m_pCardDevices(&SystemCardDevices()),
       m_nLoadGeneration(0),
       m_bShowScheduled(false),
-      m_bListsFrozen(false),
+      m_nFrozenLists(0),
+      m_bPaintDue(false),
       m_bListsPainted(false),
       m_dwListsPaintedAt(0) {}
 
@@ -148,6 +156,7 @@ ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_WM_TIMER()
 ON_NOTIFY_RANGE(NM_RCLICK, IDC_LIST_EVENT, IDC_LIST_PHOTO, &CQorFileListDlg::OnRclickList)
+ON_NOTIFY_RANGE(LVN_DELETEALLITEMS, IDC_LIST_EVENT, IDC_LIST_PHOTO, &CQorFileListDlg::OnDeleteAllItems)
 ON_NOTIFY_RANGE(NM_DBLCLK, IDC_LIST_EVENT, IDC_LIST_PHOTO, &CQorFileListDlg::OnDblclkList)
 // The export buttons' ids (1000 to 1021) enclose those of Reload and three
 // check-all buttons: their entries come first, and the first match wins.
@@ -295,7 +304,19 @@ void CQorFileListDlg::OnCardReport(const SYSTEMTIME* pTime, BYTE nCardDisk, void
   if (pUser != nullptr) static_cast<CQorFileListDlg*>(pUser)->m_nCardReported = nCardDisk;
 }
 
+void CQorFileListDlg::OnCancel() {
+  // The window ends once the export's modal loop returns; until then only
+  // the bound above keeps a blocked make call from holding the process.
+  if (ExportCommands::ExportRunning()) SetTimer(kExportCloseTimer, kExportCloseBoundMs, nullptr);
+  CDialog::OnCancel();
+}
+
 void CQorFileListDlg::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kExportCloseTimer) {
+    KillTimer(kExportCloseTimer);
+    if (ExportCommands::ExportRunning()) OnCallStillRunning("export");
+    return;
+  }
   if (nIDEvent == kShowTimer) {
     KillTimer(kShowTimer);
     OnShowLoaded(0, 0);
@@ -323,6 +344,7 @@ void CQorFileListDlg::ClearLists() {
   ++m_nLoadGeneration;
   m_loaded.Clear();
   m_bListsPainted = false;
+  m_bPaintDue = false;
   // Repainting held off while the rows go, as while they come.
   FreezeLists();
   m_listNormal.DeleteAllItems();
@@ -391,7 +413,7 @@ LRESULT CQorFileListDlg::OnLoadSummary(WPARAM wParam, LPARAM lParam) {
 }
 
 void CQorFileListDlg::ScheduleShowLoaded() {
-  if (m_bShowScheduled || !m_loaded.Pending()) return;
+  if (m_bShowScheduled || (!m_loaded.Pending() && !m_bPaintDue)) return;
   // A posted message comes before every timer and before painting: while
   // slice followed slice by posted messages, the card watch's poll and
   // the other controls' painting would wait for the whole load. When
@@ -402,42 +424,73 @@ void CQorFileListDlg::ScheduleShowLoaded() {
     m_bShowScheduled = PostMessage(WM_QOR_SHOW_LOADED) != FALSE;
 }
 
-// One slice, with the lists' repainting held off; they repaint after the
-// first slice of a load, at most kListPaintMs apart and when all is shown.
+// Either one slice of rows, with the repainting of the lists they go into
+// held off, or the repaint of one list that has had rows: one list's repaint
+// under Wine takes tens of milliseconds, so a slice followed by two repaints
+// in one message would keep the window from answering for too long. The
+// lists repaint after the first slice of a load, at most kListPaintMs apart
+// and when all is shown.
 LRESULT CQorFileListDlg::OnShowLoaded(WPARAM, LPARAM) {
   m_bShowScheduled = false;
-  if (!m_loaded.Pending()) return 0;
-  FreezeLists();
-  m_loaded.ShowSome(
-      *this, [] { return static_cast<std::uint32_t>(::GetTickCount()); }, kShowSliceMs);
-  const DWORD dwNow = ::GetTickCount();
-  if (!m_loaded.Pending() || !m_bListsPainted || dwNow - m_dwListsPaintedAt >= kListPaintMs) {
-    ThawLists();
-    m_bListsPainted = m_loaded.Pending();
-    m_dwListsPaintedAt = dwNow;
+  if (m_bPaintDue) {
+    ThawOneList();
+    m_bPaintDue = m_nFrozenLists != 0;
+  } else if (m_loaded.Pending()) {
+    m_loaded.ShowSome(
+        *this, [] { return static_cast<std::uint32_t>(::GetTickCount()); }, kShowSliceMs);
+    const DWORD dwNow = ::GetTickCount();
+    if (!m_loaded.Pending() || !m_bListsPainted || dwNow - m_dwListsPaintedAt >= kListPaintMs) {
+      m_bPaintDue = m_nFrozenLists != 0;
+      m_bListsPainted = m_loaded.Pending();
+      m_dwListsPaintedAt = dwNow;
+    }
   }
   ScheduleShowLoaded();
   return 0;
 }
 
+// Only the lists that change are held off: letting a list repaint costs in
+// proportion to its rows, so the lists a load is not filling stay as they are.
+void CQorFileListDlg::FreezeList(int k) {
+  const unsigned bit = 1u << k;
+  if ((m_nFrozenLists & bit) != 0) return;
+  m_nFrozenLists |= bit;
+  CategoryList(k).SetRedraw(FALSE);
+}
+
 void CQorFileListDlg::FreezeLists() {
-  if (m_bListsFrozen) return;
-  m_bListsFrozen = true;
-  for (int k = 0; k < MainLayout::kCategoryCount; ++k) CategoryList(k).SetRedraw(FALSE);
+  for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+    if (CategoryList(k).GetItemCount() > 0) FreezeList(k);
+  }
 }
 
 void CQorFileListDlg::ThawLists() {
-  if (!m_bListsFrozen) return;
-  m_bListsFrozen = false;
+  while (ThawOneList()) {
+  }
+}
+
+bool CQorFileListDlg::ThawOneList() {
   for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+    const unsigned bit = 1u << k;
+    if ((m_nFrozenLists & bit) == 0) continue;
+    m_nFrozenLists &= ~bit;
     CListCtrl& list = CategoryList(k);
     list.SetRedraw(TRUE);
     list.Invalidate();
     list.UpdateWindow();
+    return true;
   }
+  return false;
+}
+
+void CQorFileListDlg::OnDeleteAllItems(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) {
+  (void)nID;
+  (void)pNMHDR;
+  *pResult = TRUE;
 }
 
 bool CQorFileListDlg::InsertLoadedRow(const RecordingList::Row& row) {
+  FreezeList(row.category);
   CListCtrl& list = CategoryList(row.category);
   const int nItem = list.InsertItem(row.index, "");
   if (nItem < 0) return false;

@@ -69,9 +69,11 @@ class CQorFileListDlg : public CDialog, private RecordingList::LoadFeed::Lists {
   // Rows and summaries that loads handed over, shown a slice at a time.
   RecordingList::LoadFeed m_loaded;
   bool m_bShowScheduled;
-  // Whether the lists' repainting is held off, whether they have been
-  // painted during the load in hand, and when last.
-  bool m_bListsFrozen;
+  // The lists whose repainting is held off (bit k: category k), whether
+  // they have been painted during the load in hand, and when last.
+  unsigned m_nFrozenLists;
+  // Whether the lists held off are to repaint, one per message.
+  bool m_bPaintDue;
   bool m_bListsPainted;
   DWORD m_dwListsPaintedAt;
 
@@ -106,6 +108,8 @@ class CQorFileListDlg : public CDialog, private RecordingList::LoadFeed::Lists {
   afx_msg void OnPaint();
   afx_msg HCURSOR OnQueryDragIcon();
   afx_msg void OnTimer(UINT_PTR nIDEvent);
+  // Esc and the close command; during an export they also start its bound.
+  void OnCancel() override;
   afx_msg void OnReload();
   // Right click and double click on any of the four lists.
   afx_msg void OnRclickList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
@@ -120,9 +124,15 @@ class CQorFileListDlg : public CDialog, private RecordingList::LoadFeed::Lists {
   afx_msg LRESULT OnLoadSummary(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnShowLoaded(WPARAM wParam, LPARAM lParam);
   void ScheduleShowLoaded();
-  // Holds the lists' repainting off; lets them repaint again, at once.
+  // Holds a list's repainting off, or that of every list with rows; lets
+  // the lists held off repaint again, at once.
+  void FreezeList(int k);
   void FreezeLists();
   void ThawLists();
+  // Lets the first list held off repaint; false when none is.
+  bool ThawOneList();
+  // The lists' rows carry no data of ours: no notice per deleted row.
+  afx_msg void OnDeleteAllItems(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
 
  private:
   // Where the shown rows and summaries go.

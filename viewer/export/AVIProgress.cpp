@@ -27,6 +27,7 @@ std::string_view Bytes(const CString& str) {
 IMPLEMENT_DYNAMIC(AVIProgress, CDialog)
 
 AVIProgress::ShellExecuteFn AVIProgress::s_pfnShellExecute = &::ShellExecuteA;
+std::atomic<int> AVIProgress::s_nWorkersRunning{0};
 
 AVIProgress::AVIProgress(CWnd* pParent, BYTE bBackup)
     : CDialog(IDD_AVI_PROGRESS, pParent),
@@ -74,6 +75,7 @@ BOOL AVIProgress::StartThread() {
   CWinThread* pThread =
       AfxBeginThread(&AVIProgress::ExportThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
   if (pThread == nullptr) return FALSE;
+  ++s_nWorkersRunning;
   m_pThread = pThread;
   pThread->m_bAutoDelete = TRUE;
   pThread->ResumeThread();
@@ -107,6 +109,7 @@ UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
     }
   }
 
+  --s_nWorkersRunning;
   // The last touch of the dialog: from here on it may be destroyed.
   pDlg->m_bDone.store(1, std::memory_order_release);
   return 0;
@@ -147,14 +150,20 @@ bool AVIProgress::ExportFile(CString strName, ExportPlan::NotExported* pWhy) {
   ExportPlan::PicturePath(Bytes(strName), &strPath);
   // A count beyond the buffer cannot be trusted: nothing is written and an
   // existing file of that name is kept.
-  const bool fits = ExportPlan::PictureFits(dwLength);
-  if (fits) {
-    FilePtr file(std::fopen(strPath.c_str(), "wb"));
-    if (file && dwLength > 0) std::fwrite(pBuffer.get(), 1, dwLength, file.get());
+  if (!ExportPlan::PictureFits(dwLength)) {
+    std::printf("%s \n", strPath.c_str());
+    *pWhy = ExportPlan::NotExported::kPictureCountRefused;
+    return false;
   }
+  // A file that could not be made (a folder of that name, a read-only file,
+  // a full disk) or was cut short is reported, not counted as saved.
+  FilePtr file(std::fopen(strPath.c_str(), "wb"));
+  bool written = file != nullptr;
+  if (written && dwLength > 0) written = std::fwrite(pBuffer.get(), 1, dwLength, file.get()) == dwLength;
+  if (file) written = std::fclose(file.release()) == 0 && written;
   std::printf("%s \n", strPath.c_str());
-  if (!fits) *pWhy = ExportPlan::NotExported::kPictureCountRefused;
-  return fits;
+  if (!written) *pWhy = ExportPlan::NotExported::kPictureNotWritten;
+  return written;
 }
 
 bool AVIProgress::FolderExists(CString strPath) {

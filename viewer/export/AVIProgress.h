@@ -29,6 +29,8 @@ class AVIProgress : public CDialog {
   // picture was not written.
   bool ExportFile(CString strName, ExportPlan::NotExported* pWhy);
   static bool FolderExists(CString strPath);
+  // Export workers started and not yet at their end, in this process.
+  static int WorkersRunning() { return s_nWorkersRunning.load(); }
 
   // How the folder is opened in the file explorer; tests put their own
   // function here.
@@ -50,6 +52,8 @@ class AVIProgress : public CDialog {
   CProgressCtrl m_progStep;
 
  protected:
+  static std::atomic<int> s_nWorkersRunning;
+
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   // Enter and Esc do not end the dialog: the worker uses it until the job

@@ -29,4 +29,6 @@ void Run(const ExportPlan::Command& command, const CListCtrl& list, CQorLib& lib
   owner.MessageBox(command.emptyMessage, ExportPlan::kErrorTitle, MB_OK);
 }
 
+bool ExportRunning() { return AVIProgress::WorkersRunning() > 0; }
+
 }  // namespace ExportCommands

@@ -19,4 +19,8 @@ int CollectJobs(const CListCtrl& list, CStringArray& arrJobs);
 // box owned by owner says so instead.
 void Run(const ExportPlan::Command& command, const CListCtrl& list, CQorLib& lib, CWnd& owner);
 
+// Whether an export's worker is still at work (inside the library or
+// writing a picture); its completion prompt does not count.
+bool ExportRunning();
+
 }  // namespace ExportCommands

@@ -122,6 +122,8 @@ const char* Reason(NotExported why) {
       return "the library reported a picture larger than it can be; nothing was written";
     case NotExported::kNoMemory:
       return "there was not enough memory for the picture";
+    case NotExported::kPictureNotWritten:
+      return "its picture file could not be written";
   }
   return "";
 }

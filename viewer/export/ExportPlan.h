@@ -103,6 +103,7 @@ enum class NotExported {
   kUnsafeName,           // its name is no plain file name in the folder
   kPictureCountRefused,  // the picture call reported more bytes than its buffer
   kNoMemory,             // no memory for the picture's buffer
+  kPictureNotWritten,    // the picture file could not be created or written in full
 };
 struct Skipped {
   std::string name;

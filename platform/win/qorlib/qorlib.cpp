@@ -47,11 +47,31 @@ bool g_haveLastCall = false;
 std::map<std::string, LONG> g_callCounts;
 std::atomic<LONG> g_busy{0};
 
+// Appends "begin ENTRY" or "end ENTRY" to the file named by QOR_CALL_LOG,
+// when set: tests of whole viewer processes read it from outside, where the
+// test exports cannot reach, and it survives a process that is ended.
+void LogCall(const char* what, const char* entry) {
+  char path[MAX_PATH];
+  const DWORD n = ::GetEnvironmentVariableA("QOR_CALL_LOG", path, sizeof path);
+  if (n == 0 || n >= sizeof path) return;
+  static std::mutex logLock;
+  std::lock_guard<std::mutex> guard(logLock);
+  HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const std::string line = std::string(what) + " " + entry + "\n";
+  DWORD written = 0;
+  ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  ::CloseHandle(file);
+}
+
 // Records one entry call for the test exports and counts it as running
 // until the entry returns.
 class CallScope {
  public:
-  CallScope(const char* entry, QORHANDLE context, std::initializer_list<UINT_PTR> args, const char* text = nullptr) {
+  CallScope(const char* entry, QORHANDLE context, std::initializer_list<UINT_PTR> args, const char* text = nullptr)
+      : m_entry(entry) {
+    LogCall("begin", entry);
     ++g_busy;
     std::lock_guard<std::mutex> guard(g_lock);
     QorTestCall call = {};
@@ -66,9 +86,15 @@ class CallScope {
     g_haveLastCall = true;
     ++g_callCounts[entry];
   }
-  ~CallScope() { --g_busy; }
+  ~CallScope() {
+    --g_busy;
+    LogCall("end", m_entry);
+  }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
+
+ private:
+  const char* m_entry;
 };
 
 template <typename T>

@@ -4,10 +4,18 @@
 // folder.
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include "ExportKit.h"
 #include "QorTestSupport.h"
+#include "WindowKit.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,9 +58,10 @@ void Pause(DWORD ms) {
 
 class Viewer {
  public:
-  Viewer() {
+  // Started in the folder of a stand-in variant, where it finds QORLib.dll.
+  explicit Viewer(const char* variant = "standard") {
     std::string command = "\"" + ViewerPath() + "\"";
-    const std::string folder = qortest::VariantFolder("standard");
+    const std::string folder = qortest::VariantFolder(variant);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     m_started = ::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
@@ -205,6 +214,124 @@ TEST(ViewerStartup, CopyStartedBeforeTheFirstShowsItsWindow) {
   EXPECT_TRUE(Viewer::AllViewerWindows().empty());
   ::CloseHandle(mutex);
 }
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const DWORD start = ::GetTickCount();
+  while (!done()) {
+    if (::GetTickCount() - start >= timeoutMs) return false;
+    Pause(50);
+  }
+  return true;
+}
+
+// The stand-in's call log (QOR_CALL_LOG): "begin ENTRY" and "end ENTRY" lines.
+std::vector<std::string> CallLog(const std::string& path) {
+  std::string text;
+  qortest::ReadFile(path, &text);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Whether the log's last call of entry has begun and not ended.
+bool InsideCall(const std::vector<std::string>& log, const std::string& entry) {
+  for (auto it = log.rbegin(); it != log.rend(); ++it) {
+    if (*it == "end " + entry) return false;
+    if (*it == "begin " + entry) return true;
+  }
+  return false;
+}
+
+// The viewer's window is closed while the recorder library blocks inside one
+// of its calls for ten minutes: the process must not wait for the call and
+// must not release the library under it, but end within its bound, so that
+// the next start shows a window again.
+struct BlockedCase {
+  const char* name;
+  const char* block;  // the card's hostile line
+  const char* entry;  // the call the viewer is inside when its window is closed
+  bool exporting;     // the close comes during an export of the event list
+  DWORD boundMs;      // how long the viewer waits for that call: from the close
+                      // during an export (whose dialog keeps the window), else
+                      // from the window's end
+};
+
+const BlockedCase kBlockedCases[] = {
+    {"DeviceCheck", "hostile block check 600000", "QOR_Check_Qor_Device", false, 2000},
+    {"ListCall", "hostile block list 600000", "QOR_Get_File_List_tt", false, 2000},
+    {"MakeCall", "hostile block make 600000", "QOR_Make_Avi_File", true, 10000},
+};
+
+#ifdef _WIN64
+const DWORD kExitMarginMs = 1000;
+#else
+// Process teardown under the emulated 32-bit Wine takes seconds by itself.
+const DWORD kExitMarginMs = 15000;
+#endif
+const int kExitCodeCallStillRunning = 3;
+
+class ViewerBlockedClose : public ::testing::TestWithParam<BlockedCase> {};
+
+TEST_P(ViewerBlockedClose, EndsWithinTheBoundAndTheNextStartShowsItsWindow) {
+  const BlockedCase& c = GetParam();
+  ASSERT_TRUE(Viewer::AllViewerWindows().empty()) << "a viewer runs already";
+  const std::string recordings = qorui::CardLine("Event", "EVA1", 'E') + qorui::CardLine("Event", "EVB2", 'E');
+  qortest::TempCard card("disk 2\n" + recordings + c.block + "\n");
+  qorui::ScratchOutputFolder output(true);
+  qortest::TempFolder logFolder;
+  const std::string logPath = logFolder.File("calls.log");
+  qortest::ScopedEnv log("QOR_CALL_LOG", logPath.c_str());
+
+  DWORD code = STILL_ACTIVE;
+  DWORD took = 0;
+  {
+    Viewer viewer("hostile");
+    ASSERT_TRUE(viewer.Started());
+    const HWND window = viewer.WaitForWindow(kStartTimeoutMs);
+    ASSERT_NE(window, nullptr);
+    if (c.exporting) {
+      HWND list = ::GetDlgItem(window, IDC_LIST_EVENT);
+      ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(list) == 2; }, kStartTimeoutMs));
+      ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_BTN_CHECKALL_EVENT, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(window, IDC_BTN_CHECKALL_EVENT)));
+      ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_BTN_EVENT_AVI, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(window, IDC_BTN_EVENT_AVI)));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return InsideCall(CallLog(logPath), c.entry); }, kStartTimeoutMs))
+        << "the viewer never got into " << c.entry;
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD boundFrom = ::GetTickCount();
+    // Wine without a window manager (as under Xvfb) gives a hidden window 2
+    // seconds to be withdrawn before it is destroyed: not the program's time.
+    if (!c.exporting) {
+      ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(window); }, 60000)) << "the window stayed";
+      boundFrom = ::GetTickCount();
+    }
+    code = viewer.WaitForExit(c.boundMs + kExitMarginMs + 60000);
+    took = ::GetTickCount() - boundFrom;
+  }
+  std::printf("closed inside %s: the process ended %lu ms after %s\n", c.entry, static_cast<unsigned long>(took),
+              c.exporting ? "the close" : "its window");
+  EXPECT_EQ(code, static_cast<DWORD>(kExitCodeCallStillRunning));
+  EXPECT_LE(took, c.boundMs + kExitMarginMs) << "the process outlived its window";
+  const std::vector<std::string> calls = CallLog(logPath);
+  EXPECT_TRUE(InsideCall(calls, c.entry)) << "the blocked call was still running at the end";
+  for (const std::string& line : calls)
+    EXPECT_EQ(line.find("QOR_Delete"), std::string::npos) << "the library was closed under a running call";
+
+  // The ended process took the single-instance mutex with it.
+  ASSERT_TRUE(card.Describe("disk 2\n" + recordings));
+  Viewer next("hostile");
+  ASSERT_TRUE(next.Started());
+  const HWND window = next.WaitForWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr) << "a start right after shows its window";
+  ::PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(next.WaitForExit(kStopTimeoutMs), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, ViewerBlockedClose, ::testing::ValuesIn(kBlockedCases),
+                         [](const ::testing::TestParamInfo<BlockedCase>& info) { return info.param.name; });
 
 // Resources and headers of the program file.
 class ViewerFile : public ::testing::Test {

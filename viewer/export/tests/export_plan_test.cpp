@@ -272,10 +272,12 @@ TEST(SkippedReport, NamesEachRecordingWithItsReason) {
             "This recording was not exported:\n..\\escape.jpg: its name is not a plain file name");
   EXPECT_EQ(ExportPlan::SkippedReport({{"P1.jpg", NotExported::kPictureCountRefused},
                                        {"P2.jpg", NotExported::kNoMemory},
+                                       {"P3.jpg", NotExported::kPictureNotWritten},
                                        {"", NotExported::kUnsafeName}}),
             "These recordings were not exported:"
             "\nP1.jpg: the library reported a picture larger than it can be; nothing was written"
             "\nP2.jpg: there was not enough memory for the picture"
+            "\nP3.jpg: its picture file could not be written"
             "\n(no name): its name is not a plain file name");
 }
 

@@ -244,6 +244,20 @@ TEST_F(ProgressDialog, PicturesCarryTheLibraryBytesAndReplaceOldFiles) {
   EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"P1.jpg", "P2.jpg"}));
 }
 
+// A folder where the picture file should go cannot be opened as a file: that
+// picture is named as not exported, the next one is written.
+TEST_F(ProgressDialog, APictureFileThatCannotBeWrittenIsReported) {
+  const std::string blocker = ScratchOutputFolder::File("P1.jpg");
+  ASSERT_TRUE(::CreateDirectoryA(blocker.c_str(), nullptr));
+  auto dlg = Progress(&m_lib, 0, 3, {"P1.jpg", "P2.jpg"});
+  const DialogRun run = RunDialog(*dlg);
+  ::RemoveDirectoryA(blocker.c_str());
+  ExpectReportThenPrompt(run, {{"P1.jpg", ExportPlan::NotExported::kPictureNotWritten}}, 2);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 2);
+  EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"P2.jpg"});
+  EXPECT_EQ(Read(ScratchOutputFolder::File("P2.jpg")), BuiltinJpeg());
+}
+
 TEST_F(ProgressDialog, RawBackupOfPhotosWritesNoPictureItself) {
   auto dlg = Progress(&m_lib, 1, 3, {"P1.jpg", "P2.jpg"});
   const DialogRun run = RunDialog(*dlg);
