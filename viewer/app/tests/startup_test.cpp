@@ -266,8 +266,8 @@ const BlockedCase kBlockedCases[] = {
 #ifdef _WIN64
 const DWORD kExitMarginMs = 1000;
 #else
-// Process teardown under the emulated 32-bit Wine takes seconds by itself.
-const DWORD kExitMarginMs = 15000;
+// Under the emulated 32-bit Wine every step of ending a process is slower.
+const DWORD kExitMarginMs = 5000;
 #endif
 const int kExitCodeCallStillRunning = 3;
 
