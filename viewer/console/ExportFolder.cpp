@@ -72,7 +72,7 @@ ManifestRead ReadManifest(const std::string& folder, std::vector<ManifestEntry>*
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (raw == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? ManifestRead::kAbsent : ManifestRead::kFailed;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ManifestRead::kAbsent : ManifestRead::kFailed;
   }
   File file(raw);
   std::string text;
