@@ -89,8 +89,8 @@ std::optional<std::uint64_t> TimeLeft(std::uint64_t elapsedMs, std::uint64_t don
 
 std::string ProgressLine(std::size_t number, std::size_t total, std::string_view name, std::uint64_t written,
                          std::optional<std::uint64_t> secondsLeft) {
-  std::string line = qor::Format("[%zu/%zu] %s  %s written", number, total, Printable(name).c_str(),
-                                 BytesText(written).c_str());
+  std::string line =
+      qor::Format("[%zu/%zu] %s  %s written", number, total, Printable(name).c_str(), BytesText(written).c_str());
   line += secondsLeft ? "  about " + ClockText(*secondsLeft) + " left" : std::string("  time left unknown");
   return line;
 }

@@ -38,8 +38,8 @@ FolderListing ListFolder(const std::string& folder) {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     FileStamp stamp;
     stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp.written = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                    data.ftLastWriteTime.dwLowDateTime;
+    stamp.written =
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     listing.files[Lower(data.cFileName)] = {data.cFileName, stamp};
   } while (::FindNextFileA(raw, &data));
   return listing;
@@ -72,7 +72,8 @@ ManifestRead ReadManifest(const std::string& folder, std::vector<ManifestEntry>*
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (raw == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ManifestRead::kAbsent : ManifestRead::kFailed;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ManifestRead::kAbsent
+                                                                          : ManifestRead::kFailed;
   }
   File file(raw);
   std::string text;
@@ -91,13 +92,12 @@ bool WriteManifest(const std::string& folder, const std::vector<ManifestEntry>& 
   const std::string temp = folder + kManifestTempName;
   const std::string text = FormatManifest(entries);
   {
-    HANDLE raw =
-        ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE raw = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
     File file(raw);
     DWORD written = 0;
-    if (!::WriteFile(raw, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size() || !::FlushFileBuffers(raw))
+    if (!::WriteFile(raw, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size() ||
+        !::FlushFileBuffers(raw))
       return false;
   }
   return ::MoveFileExA(temp.c_str(), (folder + kManifestName).c_str(),

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "ExportPlan.h"
+
 namespace QorExport {
 
 namespace {
@@ -89,8 +91,11 @@ std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable)
       }
       continue;
     }
-    // sha256sum's text form: 64 hex digits, a blank, a blank or '*', the name.
-    if (line.size() < 67 || !IsHex64(line.substr(0, 64)) || line[64] != ' ' || (line[65] != ' ' && line[65] != '*')) {
+    // sha256sum's text form: 64 hex digits, a blank, a blank or '*', the
+    // name; only plain names in the folder are taken, so that nothing
+    // outside it is ever read for an entry.
+    if (line.size() < 67 || !IsHex64(line.substr(0, 64)) || line[64] != ' ' || (line[65] != ' ' && line[65] != '*') ||
+        !ExportPlan::IsSafeFileName(line.substr(66))) {
       ++bad;
       havePending = false;
       continue;

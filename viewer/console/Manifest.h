@@ -23,8 +23,8 @@ inline constexpr char kManifestName[] = "manifest.sha256";
 inline constexpr char kManifestTempName[] = "manifest.sha256.new";
 
 struct ManifestEntry {
-  std::string sha256;     // 64 lower-case hex digits
-  std::string file;       // file name inside the export folder
+  std::string sha256;  // 64 lower-case hex digits
+  std::string file;    // file name inside the export folder
   std::uint64_t size = 0;
   bool hasDetails = false;  // the comment line was there (size, kind, origin, time)
   std::string time;         // UTC, 2026-12-15T21:40:03Z
@@ -37,7 +37,8 @@ struct ManifestEntry {
 std::string FormatManifest(const std::vector<ManifestEntry>& entries);
 
 // The entries of a manifest's text. Lines that are neither an entry's
-// comment nor a hash line are counted in `unreadable` and left out.
+// comment nor a hash line, and hash lines whose name is no plain file name
+// in the folder, are counted in `unreadable` and left out.
 std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable);
 
 // Adds an entry; one for the same file name (any case, as the folder's

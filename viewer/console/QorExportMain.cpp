@@ -120,7 +120,9 @@ Job JobOf(const RecordingList::Row& row, bool raw) {
     if (c.convert && c.category == row.category) mode = c.mode;
   }
   const ExportPlan::JobKind kind = ExportPlan::KindOf(raw ? 1 : 0, mode);
-  const char* word = kind == ExportPlan::JobKind::RawBackup ? "qor" : kind == ExportPlan::JobKind::Picture ? "jpg" : "avi";
+  const char* word = kind == ExportPlan::JobKind::RawBackup ? "qor"
+                     : kind == ExportPlan::JobKind::Picture ? "jpg"
+                                                            : "avi";
   return Job{row, kind, mode, word};
 }
 
@@ -132,7 +134,8 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
     return kExitFolderUnusable;
   }
   if (unreadable > 0)
-    Error("the manifest has " + std::to_string(unreadable) + " unreadable lines; they are dropped when it is written");
+    Error("the manifest has lines it cannot use (" + std::to_string(unreadable) +
+          "); they are dropped when it is written");
 
   std::vector<Job> jobs;
   std::size_t alreadyDone = 0;
@@ -214,13 +217,16 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
       RecordEntry(&manifest, entry);
       written += entry.size;
       if (progressInPlace) std::fprintf(stderr, "\r%-79s\r", "");
-      std::printf("exported %s -> %s (%llu bytes, sha256 %s)\n", ExportPlan::Shown(job.row.name).c_str(),
-                  file.c_str(), static_cast<unsigned long long>(entry.size), entry.sha256.c_str());
+      std::printf("exported %s -> %s (%llu bytes, sha256 %s)\n", ExportPlan::Shown(job.row.name).c_str(), file.c_str(),
+                  static_cast<unsigned long long>(entry.size), entry.sha256.c_str());
     }
     std::fflush(stdout);
     // After every recording, so that a run stopped at any point leaves a
     // manifest that lists what is there.
-    if (!WriteManifest(kFolder, manifest)) manifestFailed = true;
+    if (!WriteManifest(kFolder, manifest)) {
+      manifestFailed = true;
+      break;
+    }
     if (recorded) ++exported;
   }
   if (progressInPlace) std::fprintf(stderr, "\r%-79s\r", "");
@@ -254,7 +260,7 @@ int RunVerify() {
   }
   std::printf("%zu files: %zu matching, %zu changed, %zu missing\n", manifest.size(), counts[0], counts[1], counts[2]);
   if (unreadable > 0) {
-    Error("the manifest has " + std::to_string(unreadable) + " unreadable lines");
+    Error("the manifest has lines it cannot use (" + std::to_string(unreadable) + ")");
     return kExitNotAll;
   }
   return counts[0] == manifest.size() ? kExitDone : kExitNotAll;

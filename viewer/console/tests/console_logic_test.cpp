@@ -51,10 +51,10 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
   const std::vector<std::vector<std::string>> bad = {
       {},
       {"backup"},
-      {"list", "--new"},           // an export option on list
-      {"export", "--csv"},         // a list option on export
+      {"list", "--new"},    // an export option on list
+      {"export", "--csv"},  // a list option on export
       {"verify", "--category", "event"},
-      {"export", "--category"},    // value missing
+      {"export", "--category"},  // value missing
       {"export", "--category", ""},
       {"export", "--category", "event,"},
       {"export", "--category", "events"},
@@ -76,13 +76,13 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
 
 TEST(CommandLine, HelpNamesEveryExitStatus) {
   const std::string help = HelpText();
-  for (int status : {kExitDone, kExitNotAll, kExitBadArguments, kExitNoCard, kExitNoLibrary, kExitFolderUnusable,
-                     kExitInterrupted})
+  for (int status :
+       {kExitDone, kExitNotAll, kExitBadArguments, kExitNoCard, kExitNoLibrary, kExitFolderUnusable, kExitInterrupted})
     EXPECT_NE(help.find("\n  " + std::to_string(status) + "  "), std::string::npos) << status;
 }
 
-ManifestEntry Entry(const std::string& file, const std::string& recording, const std::string& kind,
-                    std::uint64_t size, char digit) {
+ManifestEntry Entry(const std::string& file, const std::string& recording, const std::string& kind, std::uint64_t size,
+                    char digit) {
   ManifestEntry e;
   e.sha256 = std::string(64, digit);
   e.file = file;
@@ -132,10 +132,12 @@ TEST(Manifest, ReadsHandWrittenAndDamagedText) {
   const std::string hash(64, 'C');
   const std::string text = "# a remark\r\n" + hash + " *binary.avi\r\n" +  // sha256sum's binary mark, CRLF
                            "# exported broken line\n" + hash + "  after-broken.avi\n" + "not a hash line\n" +
-                           std::string(63, 'c') + "  short.avi\n" + "\n";
+                           std::string(63, 'c') + "  short.avi\n" + hash + "  ..\\..\\boot.ini\n" + hash +
+                           "  C:\\x.avi\n" + "\n";
   int unreadable = 0;
   const std::vector<ManifestEntry> entries = ParseManifest(text, &unreadable);
-  EXPECT_EQ(unreadable, 3);  // the broken comment, the plain text, the short hash
+  // The broken comment, the plain text, the short hash, two names outside the folder.
+  EXPECT_EQ(unreadable, 5);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].file, "binary.avi");
   EXPECT_EQ(entries[0].sha256, std::string(64, 'c')) << "hex is kept in lower case";
@@ -162,10 +164,11 @@ TEST(Manifest, ALaterEntryReplacesTheSameFileInAnyCase) {
 TEST(Manifest, NewSkipsOnlyRecordingsWhoseEveryFileIsUnchanged) {
   const std::vector<ManifestEntry> entries = {
       Entry("A.avi", "A", "avi", 10, 'a'), Entry("A.idx", "A", "avi", 10, 'a'),  // two files of one recording
-      Entry("B.avi", "B", "avi", 10, 'b'), Entry("C.qor", "C", "qor", 10, 'c'),
-      Entry("D.avi", "D", "avi", 10, 'd')};
-  std::map<std::string, FileState> now = {{"A.avi", FileState::kMatching}, {"A.idx", FileState::kMatching},
-                                          {"B.avi", FileState::kChanged},  {"C.qor", FileState::kMatching},
+      Entry("B.avi", "B", "avi", 10, 'b'), Entry("C.qor", "C", "qor", 10, 'c'), Entry("D.avi", "D", "avi", 10, 'd')};
+  std::map<std::string, FileState> now = {{"A.avi", FileState::kMatching},
+                                          {"A.idx", FileState::kMatching},
+                                          {"B.avi", FileState::kChanged},
+                                          {"C.qor", FileState::kMatching},
                                           {"D.avi", FileState::kMissing}};
   auto state = [&](const ManifestEntry& e) { return now.at(e.file); };
   EXPECT_TRUE(AlreadyExported(entries, "A", "avi", state));
@@ -217,8 +220,7 @@ TEST(ConsoleText, TimeLeftFromTheShareDone) {
 }
 
 TEST(ConsoleText, ProgressLineNamesRecordingNumberBytesAndTime) {
-  EXPECT_EQ(ProgressLine(3, 12, "EV0501_1102", 100663296, 42),
-            "[3/12] EV0501_1102  96.0 MiB written  about 0:42 left");
+  EXPECT_EQ(ProgressLine(3, 12, "EV0501_1102", 100663296, 42), "[3/12] EV0501_1102  96.0 MiB written  about 0:42 left");
   EXPECT_EQ(ProgressLine(1, 1, "a\x01", 0, std::nullopt), "[1/1] a?  0 B written  time left unknown");
   EXPECT_EQ(ClockText(3723), "1:02:03");
   EXPECT_EQ(ClockText(59), "0:59");

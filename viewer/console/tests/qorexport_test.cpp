@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -48,8 +49,9 @@ std::string Drain(HANDLE pipe) {
 
 // Runs the program with the stand-in variant's folder first on the search
 // path and the given arguments; its standard output and error apart.
+// `started` is told the process id as soon as it runs.
 Outcome RunQorExport(const std::string& arguments, const char* variant = "standard", DWORD flags = 0,
-                 DWORD* processId = nullptr, HANDLE* process = nullptr) {
+                     const std::function<void(DWORD)>& started = nullptr) {
   Outcome run;
   char path[32768] = {};
   ::GetEnvironmentVariableA("PATH", path, sizeof path);
@@ -74,8 +76,7 @@ Outcome RunQorExport(const std::string& arguments, const char* variant = "standa
   Handle hProcess(pi.hProcess), hThread(pi.hThread);
   hOutWrite.reset();
   hErrWrite.reset();
-  if (processId != nullptr) *processId = pi.dwProcessId;
-  if (process != nullptr) *process = pi.hProcess;
+  if (started) started(pi.dwProcessId);
   // Both pipes at once, so that neither fills up while the other is read.
   std::thread errReader([&] { run.err = Drain(errRead); });
   run.out = Drain(outRead);
@@ -122,14 +123,10 @@ TEST_F(SampleCard, ListShowsTheRecordingsAsTheViewerLoadsThem) {
   const Outcome run = RunQorExport("list --wait 2");
   ASSERT_EQ(run.status, 0u) << Describe(run);
   const std::vector<std::string> expected = {
-      "Event   EV0501_0915           E        60M  60Sec",
-      "Event   EV0501_1102           E        30M  30Sec",
-      "Event   ev0502_0744           e         1M  02Sec",
-      "Normal  NO0501_0900           I       100M  120Sec",
-      "Normal  NO0501_0902           I       100M  120Sec",
-      "Normal  NO0501_0904           I        50M  61Sec",
-      "Normal  NO0501_0906           I         1M  45Sec",
-      "Park    PK0430_2210           M        20M  20Sec",
+      "Event   EV0501_0915           E        60M  60Sec",  "Event   EV0501_1102           E        30M  30Sec",
+      "Event   ev0502_0744           e         1M  02Sec",  "Normal  NO0501_0900           I       100M  120Sec",
+      "Normal  NO0501_0902           I       100M  120Sec", "Normal  NO0501_0904           I        50M  61Sec",
+      "Normal  NO0501_0906           I         1M  45Sec",  "Park    PK0430_2210           M        20M  20Sec",
       "Park    PK0430_2347           P        10M  10Sec",
   };
   const std::vector<std::string> lines = Lines(run.out);
@@ -207,7 +204,7 @@ TEST_F(SampleCard, RawBackupAndDryRun) {
   const Outcome raw = RunQorExport("export --raw --category photo");
   ASSERT_EQ(raw.status, 0u) << Describe(raw);
   EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"PH0501_0920.jpg.qor", "PH0501_0931.jpg.qor",
-                                                                     "manifest.sha256", "ph0502_0805.jpg.qor"}));
+                                                                    "manifest.sha256", "ph0502_0805.jpg.qor"}));
   // A raw backup is not the picture: --new still exports the pictures.
   const Outcome pictures = RunQorExport("export --new --category photo");
   EXPECT_TRUE(Contains(pictures.out, "3 exported, 0 already exported")) << Describe(pictures);
@@ -226,8 +223,8 @@ TEST_F(SampleCard, NewAfterAPartialExportExportsExactlyTheRest) {
   }
   EXPECT_EQ(exported, (std::vector<std::string>{"NO0501_0900", "NO0501_0902", "NO0501_0904", "NO0501_0906",
                                                 "PH0501_0920.jpg", "PH0501_0931.jpg", "ph0502_0805.jpg"}));
-  EXPECT_EQ(skipped, (std::vector<std::string>{"EV0501_0915", "EV0501_1102", "ev0502_0744", "PK0430_2210",
-                                               "PK0430_2347"}));
+  EXPECT_EQ(skipped,
+            (std::vector<std::string>{"EV0501_0915", "EV0501_1102", "ev0502_0744", "PK0430_2210", "PK0430_2347"}));
 
   // A file changed since, one removed: only their recordings go again.
   std::ofstream(ScratchOutputFolder::File("EV0501_1102.avi"), std::ios::app) << "x";
@@ -261,9 +258,15 @@ TEST_F(SampleCard, VerifyNamesChangedAndMissingFiles) {
 
   const Outcome bad = RunQorExport("verify");
   EXPECT_EQ(bad.status, 1u) << Describe(bad);
-  EXPECT_EQ(Lines(bad.out), (std::vector<std::string>{"CHANGED   EV0501_0915.avi", "matching  EV0501_1102.avi",
-                                                       "MISSING   ev0502_0744.avi",
-                                                       "3 files: 1 matching, 1 changed, 1 missing"}));
+  EXPECT_EQ(Lines(bad.out),
+            (std::vector<std::string>{"CHANGED   EV0501_0915.avi", "matching  EV0501_1102.avi",
+                                      "MISSING   ev0502_0744.avi", "3 files: 1 matching, 1 changed, 1 missing"}));
+
+  // A line naming a file outside the folder is not followed, and fails.
+  std::ofstream(ScratchOutputFolder::File(kManifest), std::ios::app) << std::string(64, '0') << "  ..\\boot.ini\n";
+  const Outcome outside = RunQorExport("verify");
+  EXPECT_EQ(outside.status, 1u) << Describe(outside);
+  EXPECT_TRUE(Contains(outside.err, "the manifest has lines it cannot use (1)")) << outside.err;
 }
 
 TEST_F(SampleCard, ExitStatusesOfArgumentsLibraryAndCard) {
@@ -288,6 +291,29 @@ TEST_F(SampleCard, ExitStatusesOfArgumentsLibraryAndCard) {
   EXPECT_TRUE(Contains(missing.err, "no card within 2 seconds")) << missing.err;
   EXPECT_GE(took, 1900u) << "it waits for the card";
   EXPECT_FALSE(ScratchOutputFolder::Exists());
+}
+
+// Ctrl+Break (Ctrl+C does not reach a process group of its own) while
+// the first of three slow recordings is made: that one is finished and
+// listed, the others are not started.
+TEST_F(SampleCard, CtrlBreakEndsTheRunAfterTheCurrentRecording) {
+  // The program and this test share a console, through which the event goes.
+  if (::GetConsoleWindow() == nullptr) ::AllocConsole();
+  std::thread breaker;
+  const Outcome run = RunQorExport("export --category event", "slow-make", CREATE_NEW_PROCESS_GROUP, [&](DWORD id) {
+    breaker = std::thread([id] {
+      // The slow variant blocks 3 seconds in each make call.
+      ::Sleep(1500);
+      ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, id);
+    });
+  });
+  breaker.join();
+  EXPECT_EQ(run.status, 6u) << Describe(run);
+  EXPECT_TRUE(Contains(run.out, "1 exported, 0 already exported, 0 not exported, stopped by Ctrl+C")) << run.out;
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EV0501_0915.avi", "manifest.sha256"}));
+  const Outcome verify = RunQorExport("verify");
+  EXPECT_EQ(verify.status, 0u) << Describe(verify);
+  EXPECT_TRUE(Contains(verify.out, "1 files: 1 matching")) << verify.out;
 }
 
 // The hostile variant writes wherever a name points: names that are no
