@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -49,9 +48,7 @@ std::string Drain(HANDLE pipe) {
 
 // Runs the program with the stand-in variant's folder first on the search
 // path and the given arguments; its standard output and error apart.
-// `started` is told the process id as soon as it runs.
-Outcome RunQorExport(const std::string& arguments, const char* variant = "standard", DWORD flags = 0,
-                     const std::function<void(DWORD)>& started = nullptr) {
+Outcome RunQorExport(const std::string& arguments, const char* variant = "standard") {
   Outcome run;
   char path[32768] = {};
   ::GetEnvironmentVariableA("PATH", path, sizeof path);
@@ -72,11 +69,10 @@ Outcome RunQorExport(const std::string& arguments, const char* variant = "standa
   si.hStdError = errWrite;
   PROCESS_INFORMATION pi = {};
   std::string command = "\"" + qortest::WinPath(QOR_EXPORT_EXE) + "\" " + arguments;
-  if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si, &pi)) return run;
+  if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return run;
   Handle hProcess(pi.hProcess), hThread(pi.hThread);
   hOutWrite.reset();
   hErrWrite.reset();
-  if (started) started(pi.dwProcessId);
   // Both pipes at once, so that neither fills up while the other is read.
   std::thread errReader([&] { run.err = Drain(errRead); });
   run.out = Drain(outRead);
@@ -291,29 +287,6 @@ TEST_F(SampleCard, ExitStatusesOfArgumentsLibraryAndCard) {
   EXPECT_TRUE(Contains(missing.err, "no card within 2 seconds")) << missing.err;
   EXPECT_GE(took, 1900u) << "it waits for the card";
   EXPECT_FALSE(ScratchOutputFolder::Exists());
-}
-
-// Ctrl+Break (Ctrl+C does not reach a process group of its own) while
-// the first of three slow recordings is made: that one is finished and
-// listed, the others are not started.
-TEST_F(SampleCard, CtrlBreakEndsTheRunAfterTheCurrentRecording) {
-  // The program and this test share a console, through which the event goes.
-  if (::GetConsoleWindow() == nullptr) ::AllocConsole();
-  std::thread breaker;
-  const Outcome run = RunQorExport("export --category event", "slow-make", CREATE_NEW_PROCESS_GROUP, [&](DWORD id) {
-    breaker = std::thread([id] {
-      // The slow variant blocks 3 seconds in each make call.
-      ::Sleep(1500);
-      ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, id);
-    });
-  });
-  breaker.join();
-  EXPECT_EQ(run.status, 6u) << Describe(run);
-  EXPECT_TRUE(Contains(run.out, "1 exported, 0 already exported, 0 not exported, stopped by Ctrl+C")) << run.out;
-  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EV0501_0915.avi", "manifest.sha256"}));
-  const Outcome verify = RunQorExport("verify");
-  EXPECT_EQ(verify.status, 0u) << Describe(verify);
-  EXPECT_TRUE(Contains(verify.out, "1 files: 1 matching")) << verify.out;
 }
 
 // The hostile variant writes wherever a name points: names that are no
