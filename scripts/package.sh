@@ -32,13 +32,14 @@ version=$(sed -n 's/^ *FILEVERSION *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package: no FILEVERSION in QorFileList.rc" >&2; exit 1; }
 
 cd "$here"
-echo "package: building the i686 programs, the ARM library and the glyph generator"
-cmake --preset win32 >/dev/null
-cmake --build build/win32 --target QorFileList QorExport
-cmake --preset arm >/dev/null
-cmake --build build/arm --target water_mark
-cmake --preset host >/dev/null
-cmake --build build/host --target wm_glyphgen
+mkdir -p "$out"
+log=$out/build.log
+echo "package: building the i686 programs, the ARM library and the glyph generator (output in $log)"
+{
+  cmake --preset win32 && cmake --build build/win32 --target QorFileList QorExport &&
+    cmake --preset arm && cmake --build build/arm --target water_mark &&
+    cmake --preset host && cmake --build build/host --target wm_glyphgen
+} > "$log" 2>&1 || { tail -20 "$log" >&2; echo "package: the build failed (see $log)" >&2; exit 1; }
 
 # Windows' own DLLs (upper case); anything else would have to be shipped.
 system_dlls=" ADVAPI32.DLL BCRYPT.DLL COMCTL32.DLL COMDLG32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL OLE32.DLL
@@ -73,6 +74,7 @@ pc=$out/QorFileList-$version-pc
 fw=$out/libwater_mark-$version-firmware
 rm -rf "$pc" "$fw" "$pc.zip" "$fw.zip"
 mkdir -p "$pc" "$fw/glyphs"
+echo "package: version $version; checking imports and version resources"
 
 for exe in QorFileList QorExport; do
   src=$(find build/win32/viewer -name "$exe.exe" -type f | head -1)
