@@ -240,6 +240,12 @@ TEST(ConsoleText, ListAndCsvLinesCarryTheRowsTexts) {
   row.seconds = 60;
   EXPECT_EQ(ListLine(row), "Event   EV0501_0915           E        60M  60Sec");
   EXPECT_EQ(CsvLine(row, nullptr), "Event,EV0501_0915,E,62914560,60");
+  RecordingList::Row photo = row;
+  photo.category = 3;
+  photo.name = "PH\x01.jpg";
+  photo.size = "1K";
+  photo.duration.clear();
+  EXPECT_EQ(ListLine(photo), "Photo   PH?.jpg               E         1K");
 
   row.name = "a,\"b\" c";
   row.kind = 0x01;

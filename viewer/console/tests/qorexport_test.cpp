@@ -128,8 +128,8 @@ TEST_F(SampleCard, ListShowsTheRecordingsAsTheViewerLoadsThem) {
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 13u) << run.out;
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
-  EXPECT_EQ(lines[9].substr(0, 36), "Photo   PH0501_0920.jpg       J     ");
-  EXPECT_EQ(lines[11].substr(0, 36), "Photo   ph0502_0805.jpg       j     ");
+  EXPECT_EQ(lines[9], "Photo   PH0501_0920.jpg       J         1K");
+  EXPECT_EQ(lines[11], "Photo   ph0502_0805.jpg       j         1K");
   EXPECT_EQ(lines[12], "12 recordings");
   EXPECT_FALSE(ScratchOutputFolder::Exists()) << "a list writes nothing";
 
