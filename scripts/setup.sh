@@ -18,7 +18,7 @@ PACKAGES=(
   g++-arm-linux-gnueabihf qemu-user binutils-arm-linux-gnueabihf
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick locales fonts-liberation fonts-nanum
-  android-liblog-dev android-liblog-dev:armhf libyuv-dev:armhf libglib2.0-dev xz-utils
+  android-liblog-dev android-liblog-dev:armhf libyuv-dev:armhf libglib2.0-dev xz-utils zip
 )
 # Those of them that the demo needs.
 DEMO_PACKAGES=(

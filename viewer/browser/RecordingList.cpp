@@ -177,6 +177,7 @@ LoadResult Load(Source& source, Sink& sink, int maxRecordings) {
     row.name = EntryName(entry);
     row.size = SizeText(*set.Size(i));
     if (current != kPhoto) row.duration = DurationText(*set.Seconds(i));
+    row.kind = entry[kKindOffset];
     row.bytes = *set.Size(i);
     row.seconds = *set.Seconds(i);
     if (!sink.AddRow(row)) return LoadResult::kStopped;

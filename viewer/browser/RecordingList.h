@@ -106,6 +106,7 @@ struct Row {
   std::string name;
   std::string size;
   std::string duration;
+  unsigned char kind = 0;  // the entry's kind letter, as the library gave it
   std::uint32_t bytes = 0;
   std::uint32_t seconds = 0;
 };

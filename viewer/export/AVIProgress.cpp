@@ -1,22 +1,16 @@
 #include "AVIProgress.h"
 
 #include <cstdio>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
 #include "ExportPlan.h"
+#include "ExportRecording.h"
 
 namespace {
 
 const UINT_PTR kDoneTimer = 0;
 const UINT kDonePeriod = 1000;
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 std::string_view Bytes(const CString& str) {
   return std::string_view(str.GetString(), static_cast<std::size_t>(str.GetLength()));
@@ -116,54 +110,8 @@ UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
 }
 
 bool AVIProgress::ExportFile(CString strName, ExportPlan::NotExported* pWhy) {
-  // The library names its own files after the recording and the picture
-  // path is the folder followed by the name: a name that is no plain file
-  // name in the folder is skipped, and reported.
-  if (!ExportPlan::IsSafeFileName(Bytes(strName))) {
-    *pWhy = ExportPlan::NotExported::kUnsafeName;
-    return false;
-  }
-
-  if (m_bBackup) {
-    if (m_pQorLib != nullptr) m_pQorLib->Make_Qor_File(strName);
-    return true;
-  }
-
-  std::printf("%d \n", m_nMode);
-  if (ExportPlan::KindOf(m_bBackup, m_nMode) != ExportPlan::JobKind::Picture) {
-    if (m_pQorLib != nullptr) m_pQorLib->Make_Avi_File(strName);
-    return true;
-  }
-
-  // Zeroed, so a library that reports more bytes than it wrote cannot put
-  // leftover memory of this process into the file.
-  std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[ExportPlan::kPictureBufferSize]());
-  if (!pBuffer) {
-    *pWhy = ExportPlan::NotExported::kNoMemory;
-    return false;
-  }
-  DWORD dwLength = 0;
-  if (m_pQorLib != nullptr) m_pQorLib->Make_Picture_File(strName, &dwLength, pBuffer.get());
-  std::printf("%s \n", static_cast<LPCTSTR>(strName));
-
-  std::string strPath;
-  ExportPlan::PicturePath(Bytes(strName), &strPath);
-  // A count beyond the buffer cannot be trusted: nothing is written and an
-  // existing file of that name is kept.
-  if (!ExportPlan::PictureFits(dwLength)) {
-    std::printf("%s \n", strPath.c_str());
-    *pWhy = ExportPlan::NotExported::kPictureCountRefused;
-    return false;
-  }
-  // A file that could not be made (a folder of that name, a read-only file,
-  // a full disk) or was cut short is reported, not counted as saved.
-  FilePtr file(std::fopen(strPath.c_str(), "wb"));
-  bool written = file != nullptr;
-  if (written && dwLength > 0) written = std::fwrite(pBuffer.get(), 1, dwLength, file.get()) == dwLength;
-  if (file) written = std::fclose(file.release()) == 0 && written;
-  std::printf("%s \n", strPath.c_str());
-  if (!written) *pWhy = ExportPlan::NotExported::kPictureNotWritten;
-  return written;
+  return ExportPlan::ExportRecording(m_pQorLib, Bytes(strName), ExportPlan::KindOf(m_bBackup, m_nMode), m_nMode, stdout,
+                                     pWhy);
 }
 
 bool AVIProgress::FolderExists(CString strPath) {

@@ -112,8 +112,6 @@ std::string CompletionPrompt() {
          ". Do you want to open the folder?";
 }
 
-namespace {
-
 const char* Reason(NotExported why) {
   switch (why) {
     case NotExported::kUnsafeName:
@@ -128,7 +126,6 @@ const char* Reason(NotExported why) {
   return "";
 }
 
-// A name as the box shows it: raw bytes, control bytes as '?', at most 60.
 std::string Shown(const std::string& name) {
   const std::size_t kMost = 60;
   std::string shown;
@@ -140,8 +137,6 @@ std::string Shown(const std::string& name) {
   if (name.empty()) shown = "(no name)";
   return shown;
 }
-
-}  // namespace
 
 std::string SkippedReport(const std::vector<Skipped>& skipped) {
   std::string text = skipped.size() == 1 ? "This recording was not exported:" : "These recordings were not exported:";

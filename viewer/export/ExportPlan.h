@@ -109,6 +109,11 @@ struct Skipped {
   std::string name;
   NotExported why;
 };
+// Why, in words, as the reports say it.
+const char* Reason(NotExported why);
+// A name as the reports show it: raw bytes, control bytes as '?', at most 60
+// bytes ("..." after them), "(no name)" for an empty one.
+std::string Shown(const std::string& name);
 inline constexpr char kSkippedTitle[] = "Not exported";
 // Names listed at most; the box says how many more there are.
 inline constexpr std::size_t kSkippedListed = 20;

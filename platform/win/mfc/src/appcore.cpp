@@ -80,6 +80,24 @@ HINSTANCE AFXAPI AfxGetResourceHandle() { return g_hResource != nullptr ? g_hRes
 
 void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource) { g_hResource = hInstResource; }
 
+// Here rather than with the rest of the string class, which then needs
+// nothing of the application and window code.
+BOOL CString::LoadString(UINT nID) {
+  HINSTANCE hInst = AfxGetResourceHandle();
+  // A string resource is at most 65535 characters; grow until it fits.
+  for (int size = 256; size <= 65536 * 2; size *= 2) {
+    std::string buf(static_cast<size_t>(size), '\0');
+    const int n = ::LoadStringA(hInst, nID, &buf[0], size);
+    if (n <= 0) return FALSE;
+    if (n < size - 1) {
+      buf.resize(static_cast<size_t>(n));
+      m_str.swap(buf);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 LPCTSTR AFXAPI AfxGetAppName() {
   if (g_pApp != nullptr && g_pApp->m_pszAppName != nullptr) return g_pApp->m_pszAppName;
   return "";

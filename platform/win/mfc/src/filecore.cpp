@@ -1,4 +1,5 @@
-#include <afxwin.h>
+#include <afx.h>
+#include <afxcoll.h>
 
 #include <algorithm>
 

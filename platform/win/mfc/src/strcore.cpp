@@ -1,4 +1,4 @@
-#include <afxwin.h>
+#include <afx.h>
 
 #include <cstdio>
 #include <cstring>
@@ -167,22 +167,6 @@ void CString::AppendFormat(LPCTSTR pszFormat, ...) {
   tail.FormatV(pszFormat, args);
   va_end(args);
   m_str += tail.m_str;
-}
-
-BOOL CString::LoadString(UINT nID) {
-  HINSTANCE hInst = AfxGetResourceHandle();
-  // A string resource is at most 65535 characters; grow until it fits.
-  for (int size = 256; size <= 65536 * 2; size *= 2) {
-    std::string buf(static_cast<size_t>(size), '\0');
-    const int n = ::LoadStringA(hInst, nID, &buf[0], size);
-    if (n <= 0) return FALSE;
-    if (n < size - 1) {
-      buf.resize(static_cast<size_t>(n));
-      m_str.swap(buf);
-      return TRUE;
-    }
-  }
-  return FALSE;
 }
 
 CString operator+(const CString& a, const CString& b) {

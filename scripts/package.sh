@@ -1,0 +1,105 @@
+#!/bin/bash
+# Builds the shipped forms and packs them, one folder and one zip per
+# audience, into build/package/ (or --out DIR):
+#   QorFileList-<version>-pc        QorFileList.exe and QorExport.exe (i686),
+#                                   stripped, with the plain-text guide
+#   libwater_mark-<version>-firmware  libwater_mark.so (ARM, stripped), its
+#                                   header, glyph sets for 480, 720 and 1080
+#                                   lines, the guide
+# <version> is QorFileList's version resource (viewer/res/QorFileList.rc);
+# the firmware library has no version of its own and ships under the same.
+# Checks, failing the run: the programs import only Windows' own DLLs, and
+# both carry that version in their version resources.
+#   scripts/package.sh [--out DIR]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=$here/build/package
+while (($#)); do
+  case $1 in
+    --out) out=$(realpath -m "$2"); shift ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "package: unknown argument $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+for tool in zip cmake i686-w64-mingw32-strip i686-w64-mingw32-objdump arm-linux-gnueabihf-strip od; do
+  command -v "$tool" >/dev/null || { echo "package: $tool is missing; run scripts/setup.sh" >&2; exit 1; }
+done
+
+version=$(sed -n 's/^ *FILEVERSION *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1.\2.\3.\4/p' \
+  "$here/viewer/res/QorFileList.rc")
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package: no FILEVERSION in QorFileList.rc" >&2; exit 1; }
+
+cd "$here"
+mkdir -p "$out"
+log=$out/build.log
+echo "package: building the i686 programs, the ARM library and the glyph generator (output in $log)"
+{
+  cmake --preset win32 && cmake --build build/win32 --target QorFileList QorExport &&
+    cmake --preset arm && cmake --build build/arm --target water_mark &&
+    cmake --preset host && cmake --build build/host --target wm_glyphgen
+} > "$log" 2>&1 || { tail -20 "$log" >&2; echo "package: the build failed (see $log)" >&2; exit 1; }
+
+# Windows' own DLLs (upper case); anything else would have to be shipped.
+system_dlls=" ADVAPI32.DLL BCRYPT.DLL COMCTL32.DLL COMDLG32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL OLE32.DLL
+  OLEAUT32.DLL SHELL32.DLL SHLWAPI.DLL USER32.DLL VERSION.DLL WINSPOOL.DRV "
+check_imports() {
+  local exe=$1 dll bad=0
+  for dll in $(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    if [[ $system_dlls != *" ${dll^^} "* ]]; then
+      echo "package: $(basename "$exe") imports $dll, which Windows does not have" >&2
+      bad=1
+    fi
+  done
+  return $bad
+}
+
+# The numbers of the version resource's fixed part (signature FEEF04BD):
+# file version and product version, as a.b.c.d each.
+check_version() {
+  local exe=$1 at words
+  at=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$exe" | head -1 | cut -d: -f1)
+  [[ -n $at ]] || { echo "package: $(basename "$exe") has no version resource" >&2; return 1; }
+  read -r -a words < <(od -An -tu2 -j $((at + 8)) -N 16 "$exe")
+  local file="${words[1]}.${words[0]}.${words[3]}.${words[2]}"
+  local product="${words[5]}.${words[4]}.${words[7]}.${words[6]}"
+  if [[ $file != "$version" || $product != "$version" ]]; then
+    echo "package: $(basename "$exe") is version $file (product $product), the package $version" >&2
+    return 1
+  fi
+}
+
+pc=$out/QorFileList-$version-pc
+fw=$out/libwater_mark-$version-firmware
+rm -rf "$pc" "$fw" "$pc.zip" "$fw.zip"
+mkdir -p "$pc" "$fw/glyphs"
+echo "package: version $version; checking imports and version resources"
+
+for exe in QorFileList QorExport; do
+  src=$(find build/win32/viewer -name "$exe.exe" -type f | head -1)
+  i686-w64-mingw32-strip -o "$pc/$exe.exe" "$src"
+  check_imports "$pc/$exe.exe"
+  check_version "$pc/$exe.exe"
+done
+cp packaging/pc-guide.txt "$pc/README.txt"
+# Windows readers get Windows line ends.
+sed -i 's/$/\r/' "$pc/README.txt"
+
+lib=$(find build/arm/watermark -name libwater_mark.so -type f | head -1)
+arm-linux-gnueabihf-strip -o "$fw/libwater_mark.so" "$lib"
+cp watermark/include/water_mark.h "$fw/"
+for height in 480 720 1080; do
+  build/host/tools/glyphgen/wm_glyphgen --height "$height" --out "$fw/glyphs/$height" >/dev/null
+  n=$(find "$fw/glyphs/$height" -name "wm_${height}p_*.bmp" | wc -l)
+  ((n == 83)) || { echo "package: the $height-line set has $n pictures, not 83" >&2; exit 1; }
+done
+cp packaging/firmware-guide.txt "$fw/README.txt"
+
+(cd "$out" && zip -qr "$(basename "$pc").zip" "$(basename "$pc")" && zip -qr "$(basename "$fw").zip" "$(basename "$fw")")
+echo "package: for PC users:"
+ls -l "$pc" | tail -n +2 | awk '{print "  " $5 "  " $9}'
+echo "package: for firmware engineers:"
+ls -l "$fw" | tail -n +2 | awk '{print "  " $5 "  " $9}'
+echo "package: $pc.zip"
+echo "package: $fw.zip"

@@ -1,0 +1,175 @@
+#include "CommandLine.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace QorExport {
+
+namespace {
+
+const char* const kNames[4] = {"Event", "Normal", "Park", "Photo"};
+
+std::string Lower(const std::string& s) {
+  std::string r = s;
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+bool ParseCategories(const std::string& list, bool categories[4], std::string* error) {
+  bool chosen[4] = {};
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string word = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const int k = CategoryOfName(word);
+    if (k < 0) {
+      *error = "unknown category '" + word + "' (event, normal, park, photo)";
+      return false;
+    }
+    chosen[k] = true;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  for (int k = 0; k < 4; ++k) categories[k] = chosen[k];
+  return true;
+}
+
+bool ParseWait(const std::string& text, int* seconds, std::string* error) {
+  bool digits = !text.empty() && text.size() <= 5;
+  for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  const long value = digits ? std::strtol(text.c_str(), nullptr, 10) : -1;
+  if (value < 0 || value > kMaxWaitSeconds) {
+    *error = "--wait takes whole seconds from 0 to " + std::to_string(kMaxWaitSeconds);
+    return false;
+  }
+  *seconds = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+int CategoryOfName(const std::string& name) {
+  const std::string lower = Lower(name);
+  for (int k = 0; k < 4; ++k) {
+    if (lower == Lower(kNames[k])) return k;
+  }
+  return -1;
+}
+
+const char* CategoryName(int category) { return category >= 0 && category < 4 ? kNames[category] : ""; }
+
+bool ParseArguments(const std::vector<std::string>& args, Options* options, std::string* error) {
+  *options = Options();
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h" || a == "/?") {
+      options->command = Command::kHelp;
+      return true;
+    }
+  }
+  if (args.empty()) {
+    *error = "no command given (list, export or verify)";
+    return false;
+  }
+  const std::string& command = args[0];
+  if (command == "list")
+    options->command = Command::kList;
+  else if (command == "export")
+    options->command = Command::kExport;
+  else if (command == "verify")
+    options->command = Command::kVerify;
+  else {
+    *error = "unknown command '" + command + "' (list, export or verify)";
+    return false;
+  }
+
+  const bool list = options->command == Command::kList;
+  const bool exporting = options->command == Command::kExport;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string option = args[i];
+    std::string value;
+    bool hasValue = false;
+    const std::size_t eq = option.find('=');
+    if (option.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      value = option.substr(eq + 1);
+      option = option.substr(0, eq);
+      hasValue = true;
+    }
+    const bool takesValue = option == "--category" || option == "--wait";
+    if (takesValue && !hasValue) {
+      if (i + 1 >= args.size()) {
+        *error = option + " needs a value";
+        return false;
+      }
+      value = args[++i];
+      hasValue = true;
+    } else if (!takesValue && hasValue) {
+      *error = option + " takes no value";
+      return false;
+    }
+
+    const bool known = (option == "--category" && (list || exporting)) || (option == "--wait" && (list || exporting)) ||
+                       ((option == "--csv" || option == "--details") && list) ||
+                       ((option == "--new" || option == "--dry-run" || option == "--raw") && exporting);
+    if (!known) {
+      *error = "'" + args[i] + "' is not an option of " + command;
+      return false;
+    }
+    if (option == "--category") {
+      if (!ParseCategories(value, options->categories, error)) return false;
+    } else if (option == "--wait") {
+      if (!ParseWait(value, &options->waitSeconds, error)) return false;
+    } else if (option == "--csv") {
+      options->csv = true;
+    } else if (option == "--details") {
+      options->details = true;
+    } else if (option == "--new") {
+      options->newOnly = true;
+    } else if (option == "--dry-run") {
+      options->dryRun = true;
+    } else if (option == "--raw") {
+      options->raw = true;
+    }
+  }
+  return true;
+}
+
+std::string HelpText() {
+  return "QorExport: lists and exports the recordings of the recorder's card through QORLib.dll,\n"
+         "as QorFileList does, into C:\\DizodOda\\, with a manifest of what was written.\n"
+         "\n"
+         "Usage:\n"
+         "  QorExport list   [--category LIST] [--csv] [--details] [--wait SECONDS]\n"
+         "  QorExport export [--category LIST] [--new] [--dry-run] [--raw] [--wait SECONDS]\n"
+         "  QorExport verify\n"
+         "  QorExport --help\n"
+         "\n"
+         "  list      the recordings on the card: category, name, kind letter, size, duration\n"
+         "  export    every recording of the chosen categories, in list order: AVI for Event,\n"
+         "            Normal and Park, JPG for Photo; each file written is hashed (SHA-256) and\n"
+         "            recorded in C:\\DizodOda\\manifest.sha256\n"
+         "  verify    re-hashes the files that the manifest lists: matching, CHANGED or MISSING\n"
+         "\n"
+         "  --category LIST  comma-separated: event,normal,park,photo (default: all four)\n"
+         "  --csv            list as comma-separated values with sizes in bytes and seconds\n"
+         "  --details        list the fields of each recording's details record too\n"
+         "  --new            skip recordings whose files the manifest lists, still present with\n"
+         "                   the same size and SHA-256\n"
+         "  --dry-run        say what would be exported; write nothing\n"
+         "  --raw            raw QOR backups instead of AVI and JPG\n"
+         "  --wait SECONDS   how long to wait for the card (default 10, at most 3600)\n"
+         "\n"
+         "Ctrl+C stops an export after the current recording; the manifest stays consistent.\n"
+         "The manifest is checked by `sha256sum -c manifest.sha256` in the folder as well.\n"
+         "\n"
+         "Exit status:\n"
+         "  0  done (verify: every listed file matches)\n"
+         "  1  some recordings were not exported (each named on standard error with its reason),\n"
+         "     or verify found files changed or missing\n"
+         "  2  bad arguments\n"
+         "  3  no card within the wait\n"
+         "  4  QORLib.dll could not be loaded or lacks entries\n"
+         "  5  the export folder or the manifest could not be read or written\n"
+         "  6  stopped by Ctrl+C after the current recording\n";
+}
+
+}  // namespace QorExport

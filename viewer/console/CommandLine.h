@@ -1,0 +1,49 @@
+// The console exporter's command line, its help text and its exit statuses.
+// Plain C++, built and tested on the host as well.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace QorExport {
+
+// Exit statuses; the help text and the README list them.
+enum ExitStatus : int {
+  kExitDone = 0,            // everything asked for was done (verify: every file matches)
+  kExitNotAll = 1,          // some recordings not exported, or (verify) some files not matching
+  kExitBadArguments = 2,    // the command line was not understood
+  kExitNoCard = 3,          // no card within the wait
+  kExitNoLibrary = 4,       // QORLib.dll could not be bound
+  kExitFolderUnusable = 5,  // the export folder or its manifest could not be read or written
+  kExitInterrupted = 6,     // Ctrl+C: stopped after the current recording
+};
+
+enum class Command { kHelp, kList, kExport, kVerify };
+
+struct Options {
+  Command command = Command::kHelp;
+  // By category: 0 Event, 1 Normal, 2 Park, 3 Photo.
+  bool categories[4] = {true, true, true, true};
+  bool csv = false;
+  bool details = false;
+  bool newOnly = false;
+  bool dryRun = false;
+  bool raw = false;
+  int waitSeconds = 10;
+};
+
+// Longest wait for the card that --wait takes.
+inline constexpr int kMaxWaitSeconds = 3600;
+
+// Parses the arguments after the program's name. False, with a one-line
+// error, when they are not understood; --help anywhere asks for the help.
+bool ParseArguments(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// The category of a name (event, normal, park, photo; any case), or -1.
+int CategoryOfName(const std::string& name);
+// "Event", "Normal", "Park" or "Photo"; empty for any other number.
+const char* CategoryName(int category);
+
+std::string HelpText();
+
+}  // namespace QorExport

@@ -1,0 +1,177 @@
+#include "Manifest.h"
+
+#include <cctype>
+
+#include "ExportPlan.h"
+
+namespace QorExport {
+
+namespace {
+
+const char kHeading[] =
+    "# QorExport manifest: one entry per exported file, its SHA-256 on the line after its comment.\n"
+    "# Check it in this folder with: sha256sum -c manifest.sha256 (or QorExport verify)\n";
+const char kEntryPrefix[] = "# exported ";
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool IsHex64(std::string_view s) {
+  if (s.size() != 64) return false;
+  for (char c : s) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Takes the text up to `delimiter` off the front of `rest`.
+bool Take(std::string_view* rest, std::string_view delimiter, std::string_view* word) {
+  const std::size_t at = rest->find(delimiter);
+  if (at == std::string_view::npos) return false;
+  *word = rest->substr(0, at);
+  rest->remove_prefix(at + delimiter.size());
+  return true;
+}
+
+// "2026-...Z as avi, 123 bytes, from Event NAME"
+bool ParseDetails(std::string_view line, ManifestEntry* entry) {
+  std::string_view rest = line, time, kind, size, category;
+  if (!Take(&rest, " as ", &time) || !Take(&rest, ", ", &kind) || !Take(&rest, " bytes, from ", &size) ||
+      !Take(&rest, " ", &category) || time.empty() || kind.empty() || size.empty() || size.size() > 20 || rest.empty())
+    return false;
+  std::uint64_t value = 0;
+  for (char c : size) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  entry->time.assign(time);
+  entry->kind.assign(kind);
+  entry->size = value;
+  entry->category.assign(category);
+  entry->recording.assign(rest);
+  entry->hasDetails = true;
+  return true;
+}
+
+}  // namespace
+
+std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
+  std::string text = kHeading;
+  for (const ManifestEntry& e : entries) {
+    if (e.hasDetails) {
+      text += kEntryPrefix + e.time + " as " + e.kind + ", " + std::to_string(e.size) + " bytes, from " + e.category +
+              " " + e.recording + "\n";
+    }
+    text += e.sha256 + "  " + e.file + "\n";
+  }
+  return text;
+}
+
+std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable) {
+  std::vector<ManifestEntry> entries;
+  ManifestEntry pending;
+  bool havePending = false;
+  int bad = 0;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (line.compare(0, sizeof kEntryPrefix - 1, kEntryPrefix) == 0) {
+        pending = ManifestEntry();
+        havePending = ParseDetails(line.substr(sizeof kEntryPrefix - 1), &pending);
+        if (!havePending) ++bad;
+      }
+      continue;
+    }
+    // sha256sum's text form: 64 hex digits, a blank, a blank or '*', the
+    // name; only plain names in the folder are taken, so that nothing
+    // outside it is ever read for an entry.
+    if (line.size() < 67 || !IsHex64(line.substr(0, 64)) || line[64] != ' ' || (line[65] != ' ' && line[65] != '*') ||
+        !ExportPlan::IsSafeFileName(line.substr(66))) {
+      ++bad;
+      havePending = false;
+      continue;
+    }
+    ManifestEntry entry = havePending ? pending : ManifestEntry();
+    havePending = false;
+    entry.sha256.assign(line.substr(0, 64));
+    for (char& c : entry.sha256) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    entry.file.assign(line.substr(66));
+    RecordEntry(&entries, entry);
+  }
+  if (unreadable != nullptr) *unreadable = bad;
+  return entries;
+}
+
+void RecordEntry(std::vector<ManifestEntry>* entries, const ManifestEntry& entry) {
+  for (auto it = entries->begin(); it != entries->end(); ++it) {
+    if (EqualNoCase(it->file, entry.file)) {
+      entries->erase(it);
+      break;
+    }
+  }
+  entries->push_back(entry);
+}
+
+bool NameFitsManifest(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '\\') return false;
+  }
+  return true;
+}
+
+bool IsManifestFile(std::string_view name) {
+  return EqualNoCase(name, kManifestName) || EqualNoCase(name, kManifestTempName);
+}
+
+const char* StateWord(FileState state) {
+  switch (state) {
+    case FileState::kMatching:
+      return "matching";
+    case FileState::kChanged:
+      return "CHANGED";
+    case FileState::kMissing:
+      return "MISSING";
+  }
+  return "";
+}
+
+bool AlreadyExported(const std::vector<ManifestEntry>& entries, std::string_view recording, std::string_view kind,
+                     const std::function<FileState(const ManifestEntry&)>& state) {
+  bool listed = false;
+  for (const ManifestEntry& e : entries) {
+    if (!e.hasDetails || e.recording != recording || e.kind != kind) continue;
+    if (state(e) != FileState::kMatching) return false;
+    listed = true;
+  }
+  return listed;
+}
+
+FileState StateOf(const ManifestEntry& entry, bool present, std::uint64_t size, const std::string& sha256) {
+  if (!present) return FileState::kMissing;
+  if (entry.hasDetails && entry.size != size) return FileState::kChanged;
+  return sha256 == entry.sha256 ? FileState::kMatching : FileState::kChanged;
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t count) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(count * 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    s += kDigits[bytes[i] >> 4];
+    s += kDigits[bytes[i] & 15];
+  }
+  return s;
+}
+
+}  // namespace QorExport

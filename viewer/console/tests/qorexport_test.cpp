@@ -1,0 +1,329 @@
+// QorExport.exe started as a script would start it, with the stand-in
+// library and its sample card or throw-away cards: what it lists, exports
+// and verifies, what it writes into C:\DizodOda\ and its exit statuses.
+#include "ExportKit.h"
+#include "QorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using qorui::ScratchOutputFolder;
+
+struct Outcome {
+  DWORD status = 0xFFFFFFFF;
+  std::string out;
+  std::string err;
+};
+
+struct HandleCloser {
+  void operator()(void* h) const {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// What the program printed, its text-mode line ends as "\n".
+std::string Drain(HANDLE pipe) {
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (::ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  }
+  return lines;
+}
+
+// Runs the program with the stand-in variant's folder first on the search
+// path and the given arguments; its standard output and error apart.
+Outcome RunQorExport(const std::string& arguments, const char* variant = "standard") {
+  Outcome run;
+  char path[32768] = {};
+  ::GetEnvironmentVariableA("PATH", path, sizeof path);
+  qortest::ScopedEnv searchPath("PATH", (qortest::VariantFolder(variant) + ";" + path).c_str());
+
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE outRead, outWrite, errRead, errWrite;
+  if (!::CreatePipe(&outRead, &outWrite, &inherit, 0) || !::CreatePipe(&errRead, &errWrite, &inherit, 0)) return run;
+  Handle hOutRead(outRead), hOutWrite(outWrite), hErrRead(errRead), hErrWrite(errWrite);
+  ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = outWrite;
+  si.hStdError = errWrite;
+  PROCESS_INFORMATION pi = {};
+  std::string command = "\"" + qortest::WinPath(QOR_EXPORT_EXE) + "\" " + arguments;
+  if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return run;
+  Handle hProcess(pi.hProcess), hThread(pi.hThread);
+  hOutWrite.reset();
+  hErrWrite.reset();
+  // Both pipes at once, so that neither fills up while the other is read.
+  std::thread errReader([&] { run.err = Drain(errRead); });
+  run.out = Drain(outRead);
+  errReader.join();
+  ::WaitForSingleObject(pi.hProcess, INFINITE);
+  ::GetExitCodeProcess(pi.hProcess, &run.status);
+  return run;
+}
+
+std::string Describe(const Outcome& run) {
+  return "exit " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "--- stderr\n" + run.err;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  qortest::ReadFile(path, &bytes);
+  return bytes;
+}
+
+const char kManifest[] = "manifest.sha256";
+
+// The sample card, named to the stand-in, and a scratch export folder.
+class SampleCard : public ::testing::Test {
+ protected:
+  SampleCard() : m_card("QOR_CARD_DIR", qortest::WinPath(QOR_SAMPLE_CARD_DIR).c_str()), m_output(false) {}
+  qortest::ScopedEnv m_card;
+  ScratchOutputFolder m_output;
+};
+
+TEST_F(SampleCard, ListShowsTheRecordingsAsTheViewerLoadsThem) {
+  const Outcome run = RunQorExport("list --wait 2");
+  ASSERT_EQ(run.status, 0u) << Describe(run);
+  const std::vector<std::string> expected = {
+      "Event   EV0501_0915           E        60M  60Sec",  "Event   EV0501_1102           E        30M  30Sec",
+      "Event   ev0502_0744           e         1M  02Sec",  "Normal  NO0501_0900           I       100M  120Sec",
+      "Normal  NO0501_0902           I       100M  120Sec", "Normal  NO0501_0904           I        50M  61Sec",
+      "Normal  NO0501_0906           I         1M  45Sec",  "Park    PK0430_2210           M        20M  20Sec",
+      "Park    PK0430_2347           P        10M  10Sec",
+  };
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 13u) << run.out;
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+  EXPECT_EQ(lines[9], "Photo   PH0501_0920.jpg       J         1K");
+  EXPECT_EQ(lines[11], "Photo   ph0502_0805.jpg       j         1K");
+  EXPECT_EQ(lines[12], "12 recordings");
+  EXPECT_FALSE(ScratchOutputFolder::Exists()) << "a list writes nothing";
+
+  const Outcome csv = RunQorExport("list --category park --csv --details");
+  ASSERT_EQ(csv.status, 0u) << Describe(csv);
+  EXPECT_EQ(Lines(csv.out), (std::vector<std::string>{
+                                "category,name,kind,bytes,seconds,fps,front_frames,rear_frames,front_size,rear_size,"
+                                "front_width,front_height,rear_width,rear_height,g_sensor",
+                                "Park,PK0430_2210,M,20971520,20,15,300,300,16777216,4194304,1920,1080,1280,720,12",
+                                "Park,PK0430_2347,P,10485760,10,15,150,150,8388608,2097152,1920,1080,1280,720,-9"}));
+
+  const Outcome details = RunQorExport("list --category event --details");
+  ASSERT_EQ(details.status, 0u) << Describe(details);
+  EXPECT_TRUE(Contains(details.out, "EV0501_0915           E        60M  60Sec\n        Filename : EV0501_0915\n"))
+      << details.out;
+  EXPECT_TRUE(Contains(details.out, "        G-Sen : -152\n")) << details.out;
+}
+
+// Each category alone: the files the viewer's command would make, and the
+// manifest naming each with its size and recording.
+TEST_F(SampleCard, ExportOfEachCategoryWritesItsFilesAndTheirEntries) {
+  struct Case {
+    const char* category;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"event", {"EV0501_0915.avi", "EV0501_1102.avi", "ev0502_0744.avi"}},
+      {"normal", {"NO0501_0900.avi", "NO0501_0902.avi", "NO0501_0904.avi", "NO0501_0906.avi"}},
+      {"park", {"PK0430_2210.avi", "PK0430_2347.avi"}},
+      {"photo", {"PH0501_0920.jpg", "PH0501_0931.jpg", "ph0502_0805.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category);
+    ScratchOutputFolder fresh(false);
+    const Outcome run = RunQorExport(std::string("export --category ") + c.category);
+    ASSERT_EQ(run.status, 0u) << Describe(run);
+    std::vector<std::string> expected = c.files;
+    expected.push_back(kManifest);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ScratchOutputFolder::Files(), expected);
+    const std::string manifest = ReadAll(ScratchOutputFolder::File(kManifest));
+    for (const std::string& file : c.files) {
+      const std::string bytes = ReadAll(ScratchOutputFolder::File(file));
+      EXPECT_FALSE(bytes.empty()) << file;
+      const std::string recording = c.files == cases[3].files ? file : file.substr(0, file.size() - 4);
+      EXPECT_TRUE(Contains(manifest, std::to_string(bytes.size()) + " bytes, from ")) << manifest;
+      EXPECT_TRUE(Contains(manifest, " " + recording + "\n")) << manifest;
+      EXPECT_TRUE(Contains(manifest, "  " + file + "\n")) << manifest;
+      EXPECT_TRUE(Contains(run.out, "exported " + recording + " -> " + file + " (")) << run.out;
+      EXPECT_TRUE(Contains(run.err, "] " + recording + "  ")) << "progress line\n" << run.err;
+    }
+    EXPECT_TRUE(Contains(run.out, std::to_string(c.files.size()) + " exported, 0 already exported, 0 not exported"));
+    if (c.files == cases[3].files) {
+      // The pictures are the card's bytes, written by the program itself.
+      const std::string card = qortest::WinPath(QOR_SAMPLE_CARD_DIR) + "\\";
+      for (const std::string& file : {"PH0501_0920.jpg", "PH0501_0931.jpg"})
+        EXPECT_EQ(ReadAll(ScratchOutputFolder::File(file)), ReadAll(card + file)) << file;
+    }
+  }
+}
+
+TEST_F(SampleCard, RawBackupAndDryRun) {
+  const Outcome dry = RunQorExport("export --dry-run --category photo");
+  ASSERT_EQ(dry.status, 0u) << Describe(dry);
+  EXPECT_TRUE(Contains(dry.out, "would export: PH0501_0920.jpg (Photo, as jpg)")) << dry.out;
+  EXPECT_FALSE(ScratchOutputFolder::Exists()) << "a dry run writes nothing";
+
+  const Outcome raw = RunQorExport("export --raw --category photo");
+  ASSERT_EQ(raw.status, 0u) << Describe(raw);
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"PH0501_0920.jpg.qor", "PH0501_0931.jpg.qor",
+                                                                    "manifest.sha256", "ph0502_0805.jpg.qor"}));
+  // A raw backup is not the picture: --new still exports the pictures.
+  const Outcome pictures = RunQorExport("export --new --category photo");
+  EXPECT_TRUE(Contains(pictures.out, "3 exported, 0 already exported")) << Describe(pictures);
+}
+
+TEST_F(SampleCard, NewAfterAPartialExportExportsExactlyTheRest) {
+  const Outcome first = RunQorExport("export --category event,park");
+  ASSERT_EQ(first.status, 0u) << Describe(first);
+
+  const Outcome rest = RunQorExport("export --new");
+  ASSERT_EQ(rest.status, 0u) << Describe(rest);
+  std::vector<std::string> exported, skipped;
+  for (const std::string& line : Lines(rest.out)) {
+    if (line.rfind("exported ", 0) == 0) exported.push_back(line.substr(9, line.find(' ', 9) - 9));
+    if (line.rfind("already exported: ", 0) == 0) skipped.push_back(line.substr(18));
+  }
+  EXPECT_EQ(exported, (std::vector<std::string>{"NO0501_0900", "NO0501_0902", "NO0501_0904", "NO0501_0906",
+                                                "PH0501_0920.jpg", "PH0501_0931.jpg", "ph0502_0805.jpg"}));
+  EXPECT_EQ(skipped,
+            (std::vector<std::string>{"EV0501_0915", "EV0501_1102", "ev0502_0744", "PK0430_2210", "PK0430_2347"}));
+
+  // A file changed since, one removed: only their recordings go again.
+  std::ofstream(ScratchOutputFolder::File("EV0501_1102.avi"), std::ios::app) << "x";
+  ::DeleteFileA(ScratchOutputFolder::File("PH0501_0931.jpg").c_str());
+  const Outcome again = RunQorExport("export --new");
+  ASSERT_EQ(again.status, 0u) << Describe(again);
+  EXPECT_TRUE(Contains(again.out, "2 exported, 10 already exported, 0 not exported")) << again.out;
+  EXPECT_TRUE(Contains(again.out, "exported EV0501_1102 -> EV0501_1102.avi")) << again.out;
+  EXPECT_TRUE(Contains(again.out, "exported PH0501_0931.jpg -> PH0501_0931.jpg")) << again.out;
+
+  const Outcome verify = RunQorExport("verify");
+  EXPECT_EQ(verify.status, 0u) << Describe(verify);
+  EXPECT_TRUE(Contains(verify.out, "12 files: 12 matching, 0 changed, 0 missing")) << verify.out;
+}
+
+TEST_F(SampleCard, VerifyNamesChangedAndMissingFiles) {
+  const Outcome none = RunQorExport("verify");
+  EXPECT_EQ(none.status, 5u) << "no manifest\n" << Describe(none);
+
+  ASSERT_EQ(RunQorExport("export --category event").status, 0u);
+  const Outcome good = RunQorExport("verify");
+  EXPECT_EQ(good.status, 0u) << Describe(good);
+
+  // Same size, one byte different: only the hash can tell.
+  const std::string path = ScratchOutputFolder::File("EV0501_0915.avi");
+  std::string bytes = ReadAll(path);
+  ASSERT_FALSE(bytes.empty());
+  bytes[bytes.size() / 2] ^= 1;
+  ASSERT_TRUE(qortest::WriteFile(path, bytes));
+  ::DeleteFileA(ScratchOutputFolder::File("ev0502_0744.avi").c_str());
+
+  const Outcome bad = RunQorExport("verify");
+  EXPECT_EQ(bad.status, 1u) << Describe(bad);
+  EXPECT_EQ(Lines(bad.out),
+            (std::vector<std::string>{"CHANGED   EV0501_0915.avi", "matching  EV0501_1102.avi",
+                                      "MISSING   ev0502_0744.avi", "3 files: 1 matching, 1 changed, 1 missing"}));
+
+  // A line naming a file outside the folder is not followed, and fails.
+  std::ofstream(ScratchOutputFolder::File(kManifest), std::ios::app) << std::string(64, '0') << "  ..\\boot.ini\n";
+  const Outcome outside = RunQorExport("verify");
+  EXPECT_EQ(outside.status, 1u) << Describe(outside);
+  EXPECT_TRUE(Contains(outside.err, "the manifest has lines it cannot use (1)")) << outside.err;
+}
+
+TEST_F(SampleCard, ExitStatusesOfArgumentsLibraryAndCard) {
+  const Outcome help = RunQorExport("--help");
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_TRUE(Contains(help.out, "Usage:")) << "help goes to standard output";
+
+  const Outcome bad = RunQorExport("export --category cats");
+  EXPECT_EQ(bad.status, 2u) << Describe(bad);
+  EXPECT_TRUE(Contains(bad.err, "unknown category 'cats'")) << bad.err;
+
+  const Outcome noLibrary = RunQorExport("list", "create-fails");
+  EXPECT_EQ(noLibrary.status, 4u) << Describe(noLibrary);
+
+  qortest::TempFolder gone;
+  gone.Remove();
+  qortest::ScopedEnv noCard("QOR_CARD_DIR", gone.Path().c_str());
+  const DWORD start = ::GetTickCount();
+  const Outcome missing = RunQorExport("export --wait 2");
+  const DWORD took = ::GetTickCount() - start;
+  EXPECT_EQ(missing.status, 3u) << Describe(missing);
+  EXPECT_TRUE(Contains(missing.err, "no card within 2 seconds")) << missing.err;
+  EXPECT_GE(took, 1900u) << "it waits for the card";
+  EXPECT_FALSE(ScratchOutputFolder::Exists());
+}
+
+// The hostile variant writes wherever a name points: names that are no
+// plain file name are refused, named with their reason, and nothing lands
+// outside the folder.
+TEST(HostileCard, UnsafeNamesAreRefusedAndNamed) {
+  ScratchOutputFolder output(false);
+  qortest::TempCard card(
+      "Event EV0001 E 100 1\n"
+      "hostile entry Event 2E2E5C6F75747369646500000000000045\n"    // ..\outside
+      "hostile entry Event 433A5C71652D6F75740000000000000045\n"    // C:\qe-out
+      "hostile entry Normal 434F4E0000000000000000000000000049\n"   // CON
+      "hostile entry Photo 50480A6A7067000000000000000000004A\n");  // PH, a line feed, jpg
+  const Outcome run = RunQorExport("export", "hostile");
+  EXPECT_EQ(run.status, 1u) << Describe(run);
+  for (const char* name : {"..\\outside", "C:\\qe-out", "CON"})
+    EXPECT_TRUE(Contains(run.err, std::string("not exported: ") + name + ": its name is not a plain file name"))
+        << name << "\n"
+        << run.err;
+  EXPECT_TRUE(Contains(run.err, "not exported: PH?jpg: its name is not a plain file name")) << run.err;
+  EXPECT_FALSE(qortest::FileExists("C:\\outside.avi"));
+  EXPECT_FALSE(qortest::FileExists("C:\\qe-out.avi"));
+  EXPECT_TRUE(Contains(run.out, "exported EV0001 -> EV0001.avi")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "1 exported, 0 already exported, 4 not exported")) << run.out;
+
+  // A picture count beyond the buffer: refused, the reason named.
+  ASSERT_TRUE(card.Describe("Photo PX.jpg J\nhostile picture-length 1048577\n"));
+  const Outcome oversize = RunQorExport("export --category photo", "hostile");
+  EXPECT_EQ(oversize.status, 1u) << Describe(oversize);
+  EXPECT_TRUE(Contains(oversize.err, "not exported: PX.jpg: the library reported a picture larger than it can be"))
+      << oversize.err;
+  EXPECT_FALSE(qortest::FileExists(ScratchOutputFolder::File("PX.jpg")));
+
+  // Counts that cannot be had in memory end the run as an unusable library.
+  ASSERT_TRUE(card.Describe("Event EV0001 E\nhostile counts 2147483647 2147483647 0 0\n"));
+  const Outcome counts = RunQorExport("list", "hostile");
+  EXPECT_EQ(counts.status, 4u) << Describe(counts);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "ExportRecording.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+namespace ExportPlan {
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+}  // namespace
+
+bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, int mode, std::FILE* trace,
+                     NotExported* why) {
+  // The library names its own files after the recording and the picture
+  // path is the folder followed by the name: a name that is no plain file
+  // name in the folder is skipped, and reported.
+  if (!IsSafeFileName(name)) {
+    *why = NotExported::kUnsafeName;
+    return false;
+  }
+  // Safe names hold no NUL, so the copy ends where the name does.
+  const std::string strName(name);
+
+  if (kind == JobKind::RawBackup) {
+    if (lib != nullptr) lib->Make_Qor_File(strName.c_str());
+    return true;
+  }
+
+  if (trace != nullptr) std::fprintf(trace, "%d \n", mode);
+  if (kind != JobKind::Picture) {
+    if (lib != nullptr) lib->Make_Avi_File(strName.c_str());
+    return true;
+  }
+
+  // Zeroed, so a library that reports more bytes than it wrote cannot put
+  // leftover memory of this process into the file.
+  std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[kPictureBufferSize]());
+  if (!pBuffer) {
+    *why = NotExported::kNoMemory;
+    return false;
+  }
+  DWORD dwLength = 0;
+  if (lib != nullptr) lib->Make_Picture_File(strName.c_str(), &dwLength, pBuffer.get());
+  if (trace != nullptr) std::fprintf(trace, "%s \n", strName.c_str());
+
+  std::string strPath;
+  PicturePath(name, &strPath);
+  // A count beyond the buffer cannot be trusted: nothing is written and an
+  // existing file of that name is kept.
+  if (!PictureFits(dwLength)) {
+    if (trace != nullptr) std::fprintf(trace, "%s \n", strPath.c_str());
+    *why = NotExported::kPictureCountRefused;
+    return false;
+  }
+  // A file that could not be made (a folder of that name, a read-only file,
+  // a full disk) or was cut short is reported, not counted as saved.
+  FilePtr file(std::fopen(strPath.c_str(), "wb"));
+  bool written = file != nullptr;
+  if (written && dwLength > 0) written = std::fwrite(pBuffer.get(), 1, dwLength, file.get()) == dwLength;
+  if (file) written = std::fclose(file.release()) == 0 && written;
+  if (trace != nullptr) std::fprintf(trace, "%s \n", strPath.c_str());
+  if (!written) *why = NotExported::kPictureNotWritten;
+  return written;
+}
+
+}  // namespace ExportPlan

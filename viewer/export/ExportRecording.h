@@ -1,0 +1,22 @@
+// One recording of an export handed to the recorder library: the safe-name
+// check, the make call of the job's kind and, for a picture, the file that
+// the program writes itself. Shared by the progress dialog's worker and the
+// console exporter; no window calls.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+#include "ExportPlan.h"
+#include "QorLib.h"
+
+namespace ExportPlan {
+
+// Exports the recording `name` as `kind` (mode is the conversion mode, only
+// written to `trace`). With a trace stream, the viewer's diagnostic lines go
+// there. False, with the reason, when the recording was not handed over to
+// the library or its picture was not written. A null lib makes no call.
+bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, int mode, std::FILE* trace,
+                     NotExported* why);
+
+}  // namespace ExportPlan
