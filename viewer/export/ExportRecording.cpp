@@ -51,10 +51,10 @@ bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, in
 
   std::string strPath;
   PicturePath(name, &strPath);
+  if (trace != nullptr) std::fprintf(trace, "%s \n", strPath.c_str());
   // A count beyond the buffer cannot be trusted: nothing is written and an
   // existing file of that name is kept.
   if (!PictureFits(dwLength)) {
-    if (trace != nullptr) std::fprintf(trace, "%s \n", strPath.c_str());
     *why = NotExported::kPictureCountRefused;
     return false;
   }
@@ -64,7 +64,6 @@ bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, in
   bool written = file != nullptr;
   if (written && dwLength > 0) written = std::fwrite(pBuffer.get(), 1, dwLength, file.get()) == dwLength;
   if (file) written = std::fclose(file.release()) == 0 && written;
-  if (trace != nullptr) std::fprintf(trace, "%s \n", strPath.c_str());
   if (!written) *why = NotExported::kPictureNotWritten;
   return written;
 }

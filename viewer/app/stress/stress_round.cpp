@@ -264,6 +264,15 @@ class RemoteBuffer {
 class Viewer;
 Viewer* g_viewer = nullptr;
 
+// The viewer that the watchdog looks at while a flow runs.
+class WatchedViewer {
+ public:
+  explicit WatchedViewer(Viewer& viewer) { g_viewer = &viewer; }
+  ~WatchedViewer() { g_viewer = nullptr; }
+  WatchedViewer(const WatchedViewer&) = delete;
+  WatchedViewer& operator=(const WatchedViewer&) = delete;
+};
+
 // Why a round stopped early.
 enum class Outcome { Passed = 0, StepFailed = 1, Stalled = 2, ViewerEnded = 3, SetupError = 4 };
 
@@ -829,10 +838,7 @@ Outcome StartViewer(Viewer& viewer) {
 // window cannot answer; the round must end as a stall with the stacks.
 Outcome SuspendedWindowThread(const std::string& exe, const std::string& folder) {
   Viewer viewer(exe, folder);
-  g_viewer = &viewer;
-  struct Clear {
-    ~Clear() { g_viewer = nullptr; }
-  } clear;
+  const WatchedViewer watched(viewer);
   RUN(StartViewer(viewer));
   SetStep("window thread suspended by the driver");
   ::SuspendThread(viewer.FirstThread());
@@ -844,10 +850,7 @@ Outcome SuspendedWindowThread(const std::string& exe, const std::string& folder)
 Outcome EveryFlow(const std::string& exe, const std::string& folder, Card& card, int cycles) {
   card.Remove();
   Viewer viewer(exe, folder);
-  g_viewer = &viewer;
-  struct Clear {
-    ~Clear() { g_viewer = nullptr; }
-  } clear;
+  const WatchedViewer watched(viewer);
   RUN(StartViewer(viewer));
   int expected[4] = {0, 0, 0, 0};
   for (const Recording& r : kCard) ++expected[r.category];
@@ -875,10 +878,7 @@ Outcome EveryFlow(const std::string& exe, const std::string& folder, Card& card,
 Outcome WithoutOptionalEntries(const std::string& exe, const std::string& folder, Card& card, int cycles) {
   card.Insert();
   Viewer viewer(exe, folder);
-  g_viewer = &viewer;
-  struct Clear {
-    ~Clear() { g_viewer = nullptr; }
-  } clear;
+  const WatchedViewer watched(viewer);
   RUN(StartViewer(viewer));
   int expected[4] = {0, 0, 0, 0};
   Round round(viewer, expected);

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include "BlockedCall.h"
 #include "ExportKit.h"
 #include "QorTestSupport.h"
 #include "WindowKit.h"
@@ -269,7 +270,6 @@ const DWORD kExitMarginMs = 1000;
 // Under the emulated 32-bit Wine every step of ending a process is slower.
 const DWORD kExitMarginMs = 5000;
 #endif
-const int kExitCodeCallStillRunning = 3;
 
 class ViewerBlockedClose : public ::testing::TestWithParam<BlockedCase> {};
 
@@ -313,7 +313,7 @@ TEST_P(ViewerBlockedClose, EndsWithinTheBoundAndTheNextStartShowsItsWindow) {
   }
   std::printf("closed inside %s: the process ended %lu ms after %s\n", c.entry, static_cast<unsigned long>(took),
               c.exporting ? "the close" : "its window");
-  EXPECT_EQ(code, static_cast<DWORD>(kExitCodeCallStillRunning));
+  EXPECT_EQ(code, kExitCodeCallStillRunning);
   EXPECT_LE(took, c.boundMs + kExitMarginMs) << "the process outlived its window";
   const std::vector<std::string> calls = CallLog(logPath);
   EXPECT_TRUE(InsideCall(calls, c.entry)) << "the blocked call was still running at the end";
