@@ -16,15 +16,23 @@
 #define WM_NEON 0
 #endif
 
-/* On x86-64 draw_glyphs gets an AVX2 clone beside the SSE2 one, chosen once
- * per call; the kernel is inlined into both. GCC needs noinline to keep the
- * clones apart from their callers; clang never inlines a cloned function
- * and refuses the two attributes together. */
+/* On x86-64 draw_glyphs gets clones for AVX-512 (x86-64-v4: vpternlog and
+ * 32 vector registers, in 256-bit vectors still) and AVX2 beside the SSE2
+ * one, chosen once per call; the kernel is inlined into each. WM_NO_AVX512
+ * leaves the first out, so that tests reach the AVX2 clone on processors
+ * that have both. GCC needs noinline to keep the clones apart from their
+ * callers; clang never inlines a cloned function and refuses the two
+ * attributes together. */
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(WM_NO_CLONES)
-#if defined(__clang__)
-#define WM_DISPATCHED __attribute__((target_clones("avx2", "default")))
+#if defined(WM_NO_AVX512)
+#define WM_CLONES target_clones("avx2", "default")
 #else
-#define WM_DISPATCHED __attribute__((noinline, target_clones("avx2", "default")))
+#define WM_CLONES target_clones("arch=x86-64-v4", "avx2", "default")
+#endif
+#if defined(__clang__)
+#define WM_DISPATCHED __attribute__((WM_CLONES))
+#else
+#define WM_DISPATCHED __attribute__((noinline, WM_CLONES))
 #endif
 #else
 #define WM_DISPATCHED __attribute__((noinline))
@@ -200,86 +208,131 @@ WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, s
 }
 
 #else
-/* Blends the two pixels held in a 16-bit word, one in each byte, under the
- * alphas held the same way: each byte becomes (A*G + F*(256 - A)) >> 8, with
- * G the glyph byte or, when invert is set, 256 - G. That sum equals
- * F*256 + A*(G - F) and lies within 0..65535, so it comes out exact in 16-bit
- * arithmetic even where the terms wrap. Both bytes are worked on in place,
- * with no widening or narrowing, which keeps the vector code short. A word
- * whose high bytes are zero blends a single pixel. */
-WM_INLINE uint16_t blend_pair(uint16_t f, uint16_t g, uint16_t a, int invert) {
-  uint16_t f_lo = f & 0xFF, f_hi = f >> 8;
-  uint16_t g_lo = g & 0xFF, g_hi = g >> 8;
-  if (invert) {
-    g_lo = (uint16_t)(256 - g_lo);
-    g_hi = (uint16_t)(256 - g_hi);
+
+/* Vectors of 32, 16, 8 and 4 bytes, seen as bytes (b) and as 16-bit lanes
+ * (w) that hold two neighbouring pixels each; GCC and clang lower them to
+ * the processor's registers (a 32-byte vector to two SSE2 registers).
+ * blend_into: the frame bytes at dst blended with the glyph bytes src under
+ * alpha, into *out; blend_block: the same, stored back. */
+#define WM_VECTOR_KERNEL(bytes)                                                                                       \
+  typedef uint8_t wm_v##bytes##b __attribute__((vector_size(bytes)));                                                 \
+  typedef uint16_t wm_v##bytes##w __attribute__((vector_size(bytes)));                                                \
+  WM_INLINE void blend_into##bytes(wm_v##bytes##b* out, const uint8_t* dst, const uint8_t* src, const uint8_t* alpha, \
+                                   int invert) {                                                                      \
+    wm_v##bytes##w f, g, a, d_lo, d_hi;                                                                               \
+    memcpy(&f, dst, bytes);                                                                                           \
+    memcpy(&g, src, bytes);                                                                                           \
+    memcpy(&a, alpha, bytes);                                                                                         \
+    if (invert) {                                                                                                     \
+      d_lo = 256 - ((g & 0xFF) + (f & 0xFF));                                                                         \
+      d_hi = 256 - ((g >> 8) + (f >> 8));                                                                             \
+    } else {                                                                                                          \
+      d_lo = (g & 0xFF) - (f & 0xFF);                                                                                 \
+      d_hi = (g >> 8) - (f >> 8);                                                                                     \
+    }                                                                                                                 \
+    wm_v##bytes##w t = (((a & 0xFF) * d_lo) >> 8) | (((a >> 8) * d_hi) & 0xFF00);                                     \
+    *out = (wm_v##bytes##b)f + (wm_v##bytes##b)t;                                                                     \
+  }                                                                                                                   \
+  WM_INLINE void blend_block##bytes(uint8_t* dst, const uint8_t* src, const uint8_t* alpha, int invert) {             \
+    wm_v##bytes##b out;                                                                                               \
+    blend_into##bytes(&out, dst, src, alpha, invert);                                                                 \
+    memcpy(dst, &out, bytes);                                                                                         \
   }
-  uint16_t lo = (uint16_t)((uint16_t)(f << 8) + (a & 0xFF) * (uint16_t)(g_lo - f_lo));
-  uint16_t hi = (uint16_t)((f & 0xFF00) + (a >> 8) * (uint16_t)(g_hi - f_hi));
-  return (uint16_t)((lo >> 8) | (hi & 0xFF00));
-}
 
-WM_INLINE uint16_t load_pair(const uint8_t* p) {
-  uint16_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
+/* The blend in the 16-bit lanes as they are. For one byte,
+ * (A*G + F*(256 - A)) >> 8 is F + floor(A*(G - F) / 256), G being 256 - G
+ * where inverted. The result lies within 0..255, so that second term is
+ * needed only mod 256: bits 8..15 of A*(G - F), which the 16-bit product
+ * keeps even where it wraps. So the low and the high bytes of each lane are
+ * widened apart (a mask, a shift) only to form G - F and the products, the
+ * products' high bytes are gathered into one vector, and one byte add puts
+ * them onto the frame bytes: 14 operations per vector, 15 inverted, and no
+ * unpacking of the vectors themselves. */
+WM_VECTOR_KERNEL(32)
+WM_VECTOR_KERNEL(16)
+WM_VECTOR_KERNEL(8)
+WM_VECTOR_KERNEL(4)
+#undef WM_VECTOR_KERNEL
 
-WM_INLINE void store_pair(uint8_t* p, uint16_t v) { memcpy(p, &v, sizeof v); }
+WM_INLINE uint8_t blend_byte(uint8_t f, int g, uint8_t a) { return (uint8_t)((a * g + f * (256 - a)) >> 8); }
+
+/* Rows of n >= bytes bytes in whole vectors: (n - 1) / bytes blocks from
+ * column 0, and a last block that ends at column n and may overlap the one
+ * before. The last block is blended from the frame's original bytes before
+ * any other block is stored, and stored after them, so the overlapped bytes
+ * come out the same from both, each blended once. blend_row does one row;
+ * blend_band a band: luma rows at y0 and y0 + stride and the chroma row at
+ * uv, from glyph rows at luma, luma + gs and chroma, the first luma row's
+ * alpha serving the chroma row too. */
+#define WM_OVERLAP_ROWS(bytes)                                                                                       \
+  WM_INLINE void blend_row##bytes(uint8_t* restrict dst, const uint8_t* restrict src, const uint8_t* restrict alpha, \
+                                  size_t n, int invert) {                                                            \
+    size_t last = n - bytes, whole = (n - 1) / bytes;                                                                \
+    wm_v##bytes##b tail;                                                                                             \
+    blend_into##bytes(&tail, dst + last, src + last, alpha + last, invert);                                          \
+    for (size_t k = 0; k < whole; k++)                                                                               \
+      blend_block##bytes(dst + k * bytes, src + k * bytes, alpha + k * bytes, invert);                               \
+    memcpy(dst + last, &tail, bytes);                                                                                \
+  }                                                                                                                  \
+  WM_INLINE void blend_band##bytes(uint8_t* restrict y0, size_t stride, uint8_t* restrict uv,                        \
+                                   const uint8_t* restrict luma, const uint8_t* restrict chroma,                     \
+                                   const uint8_t* restrict alpha, size_t gs, size_t n, int invert) {                 \
+    uint8_t* y1 = y0 + stride;                                                                                       \
+    const uint8_t* luma1 = luma + gs;                                                                                \
+    const uint8_t* alpha1 = alpha + gs;                                                                              \
+    size_t last = n - bytes, whole = (n - 1) / bytes;                                                                \
+    wm_v##bytes##b tail0, tail1, tail_uv;                                                                            \
+    blend_into##bytes(&tail0, y0 + last, luma + last, alpha + last, invert);                                         \
+    blend_into##bytes(&tail1, y1 + last, luma1 + last, alpha1 + last, invert);                                       \
+    blend_into##bytes(&tail_uv, uv + last, chroma + last, alpha + last, 0);                                          \
+    for (size_t j = 0; j < whole * bytes; j += bytes) {                                                              \
+      blend_block##bytes(y0 + j, luma + j, alpha + j, invert);                                                       \
+      blend_block##bytes(y1 + j, luma1 + j, alpha1 + j, invert);                                                     \
+      blend_block##bytes(uv + j, chroma + j, alpha + j, 0);                                                          \
+    }                                                                                                                \
+    memcpy(y0 + last, &tail0, bytes);                                                                                \
+    memcpy(y1 + last, &tail1, bytes);                                                                                \
+    memcpy(uv + last, &tail_uv, bytes);                                                                              \
+  }
+WM_OVERLAP_ROWS(32)
+WM_OVERLAP_ROWS(16)
+WM_OVERLAP_ROWS(8)
+WM_OVERLAP_ROWS(4)
+#undef WM_OVERLAP_ROWS
 
 /* The row kernel: blends n bytes of a glyph row src under alpha onto the
- * frame row dst, two at a time and a last odd one alone. The frame never
- * overlaps the glyph planes. */
+ * frame row dst. The frame never overlaps the glyph planes. */
 WM_INLINE void blend_span(uint8_t* restrict dst, const uint8_t* restrict src, const uint8_t* restrict alpha, size_t n,
                           int invert) {
-  /* Kept a loop for the vectoriser; unrolled early it would stay scalar. */
-#pragma GCC unroll 1
-  for (size_t j = 0; j + 2 <= n; j += 2) {
-    store_pair(dst + j, blend_pair(load_pair(dst + j), load_pair(src + j), load_pair(alpha + j), invert));
-  }
-  if (n & 1) dst[n - 1] = (uint8_t)blend_pair(dst[n - 1], src[n - 1], alpha[n - 1], invert);
-}
-
-/* The same n columns of a number of rows. With n constant the span is
- * straight vector code and the loop only moves the pointers on. */
-WM_INLINE void blend_block(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
-                           size_t alpha_stride, size_t n, size_t rows, int invert) {
-#pragma GCC unroll 2
-  for (size_t r = 0; r < rows; r++) {
-    blend_span(dst, src, alpha, n, invert);
-    dst += dst_stride;
-    src += src_stride;
-    alpha += alpha_stride;
+  if (n >= 32) {
+    blend_row32(dst, src, alpha, n, invert);
+  } else if (n >= 16) {
+    blend_row16(dst, src, alpha, n, invert);
+  } else if (n >= 8) {
+    blend_row8(dst, src, alpha, n, invert);
+  } else if (n >= 4) {
+    blend_row4(dst, src, alpha, n, invert);
+  } else {
+    for (size_t j = 0; j < n; j++) dst[j] = blend_byte(dst[j], invert ? 256 - src[j] : src[j], alpha[j]);
   }
 }
 
-/* Glyph rows are a few tens of bytes, too short for a vector loop with its
- * set-up and remainder per row. They are blended instead in column blocks
- * of constant widths: 32 bytes, then 16, 8, 4, 2 and 1 as the rest needs. */
-WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
-                          size_t alpha_stride, size_t n, size_t rows, int invert) {
-  size_t j = 0;
-  for (; n - j >= 32; j += 32) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 32, rows, invert);
-  }
-  if (n - j >= 16) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 16, rows, invert);
-    j += 16;
-  }
-  if (n - j >= 8) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 8, rows, invert);
-    j += 8;
-  }
-  if (n - j >= 4) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 4, rows, invert);
-    j += 4;
-  }
-  if (n - j >= 2) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 2, rows, invert);
-    j += 2;
-  }
-  if (n - j >= 1) {
-    blend_block(dst + j, dst_stride, src + j, src_stride, alpha + j, alpha_stride, 1, rows, invert);
+/* A band of n bytes (see WM_OVERLAP_ROWS). */
+WM_INLINE void blend_band(uint8_t* restrict y0, size_t stride, uint8_t* restrict uv, const uint8_t* restrict luma,
+                          const uint8_t* restrict chroma, const uint8_t* restrict alpha, size_t gs, size_t n,
+                          int invert) {
+  if (n >= 32) {
+    blend_band32(y0, stride, uv, luma, chroma, alpha, gs, n, invert);
+  } else if (n >= 16) {
+    blend_band16(y0, stride, uv, luma, chroma, alpha, gs, n, invert);
+  } else if (n >= 8) {
+    blend_band8(y0, stride, uv, luma, chroma, alpha, gs, n, invert);
+  } else if (n >= 4) {
+    blend_band4(y0, stride, uv, luma, chroma, alpha, gs, n, invert);
+  } else {
+    blend_span(y0, luma, alpha, n, invert);
+    blend_span(y0 + stride, luma + gs, alpha + gs, n, invert);
+    blend_span(uv, chroma, alpha, n, 0);
   }
 }
 
@@ -289,43 +342,167 @@ static int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
 static int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
 static int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : (v - 1) / 2; }
 
-/* Blends the part of a w x h glyph at (x, y) that lies inside the frame:
- * luma rows 0 <= y + r < height, columns 0 <= x + j < width, and for the even
- * glyph rows the chroma row floor(y / 2) + r / 2 when it is below height / 2. */
-WM_INLINE void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, int32_t w, int32_t h, uint8_t* y_plane,
-                           uint8_t* uv_plane, const uint8_t* luma, const uint8_t* chroma, const uint8_t* alpha,
-                           int invert) {
-  if (width <= 0 || height <= 0 || w <= 0 || h <= 0) return;
-  int64_t j0 = max64(0, -x);
-  int64_t j1 = min64(w, (int64_t)width - x);
-  if (j0 >= j1) return;
-  size_t n = (size_t)(j1 - j0);
-  size_t column = (size_t)(x + j0);
-  size_t stride = (size_t)width;
-  size_t glyph_stride = (size_t)w;
+/* Where a run lies in the frame's rows: its glyphs' luma row r lands on
+ * frame row y + r and is inside for r0 <= r; chroma row k (blended under
+ * alpha row 2k) lands on frame chroma row c_first + k and is inside for
+ * k0 <= k. first and end bound the bands that any glyph draws in (band b:
+ * luma rows 2b and 2b + 1, chroma row b), and in bands full0 to full1 every
+ * glyph has all three rows. */
+typedef struct {
+  int64_t y, c_first, r0, k0;
+  int64_t first, end, full0, full1;
+} wm_rows;
 
-  int64_t r0 = max64(0, -y);
-  int64_t r1 = min64(h, (int64_t)height - y);
-  if (r0 < r1) {
-    size_t g = (size_t)r0 * glyph_stride + (size_t)j0;
-    uint8_t* dst = y_plane + (size_t)(y + r0) * stride + column;
-    if (invert) {
-      blend_rows(dst, stride, luma + g, glyph_stride, alpha + g, glyph_stride, n, (size_t)(r1 - r0), 1);
-    } else {
-      blend_rows(dst, stride, luma + g, glyph_stride, alpha + g, glyph_stride, n, (size_t)(r1 - r0), 0);
+/* The part of a glyph that lies inside the frame: n columns from frame
+ * column `column`, its planes already at the first of them; luma rows below
+ * r1 and chroma rows below k1. */
+typedef struct {
+  const uint8_t* luma;
+  const uint8_t* chroma;
+  const uint8_t* alpha;
+  size_t column;
+  size_t glyph_stride;
+  size_t n;
+  int64_t r1, k1;
+} wm_placed;
+
+/* A run's glyphs as placed: those with plain luma first (plain of them),
+ * then those with inverted luma, up to count. When every glyph draws the
+ * same n columns with a glyph stride of n, uniform_width is n, else 0. */
+typedef struct {
+  wm_placed glyph[WM_RUN_LENGTH];
+  int32_t count, plain;
+  size_t uniform_width;
+} wm_run;
+
+#if WM_NEON
+
+/* Glyph by glyph: its luma rows, then its chroma rows, each column segment
+ * down all of them (see blend_rows_with). */
+WM_INLINE void draw_run(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, const wm_rows* rows, const wm_run* run) {
+  for (int32_t i = 0; i < run->count; i++) {
+    const wm_placed* p = &run->glyph[i];
+    int invert = i >= run->plain;
+    size_t gs = p->glyph_stride;
+    if (rows->r0 < p->r1) {
+      size_t g = (size_t)rows->r0 * gs;
+      blend_rows(y_plane + (size_t)(rows->y + rows->r0) * stride + p->column, stride, p->luma + g, gs, p->alpha + g, gs,
+                 p->n, (size_t)(p->r1 - rows->r0), invert);
+    }
+    if (rows->k0 < p->k1) {
+      blend_rows(uv_plane + (size_t)(rows->c_first + rows->k0) * stride + p->column, stride,
+                 p->chroma + (size_t)rows->k0 * gs, gs, p->alpha + (size_t)(2 * rows->k0) * gs, 2 * gs, p->n,
+                 (size_t)(p->k1 - rows->k0), 0);
     }
   }
+}
 
-  int64_t c_first = floor_half(y);
-  int64_t k0 = max64(0, -c_first);
-  int64_t k1 = min64(((int64_t)h + 1) / 2, height / 2 - c_first);
-  if (k0 < k1) {
-    size_t c = (size_t)k0 * glyph_stride + (size_t)j0;
-    size_t a = (size_t)(2 * k0) * glyph_stride + (size_t)j0;
-    uint8_t* dst = uv_plane + (size_t)(c_first + k0) * stride + column;
-    blend_rows(dst, stride, chroma + c, glyph_stride, alpha + a, 2 * glyph_stride, n, (size_t)(k1 - k0), 0);
+#else
+
+/* How draw_uniform blends a glyph's band: as blend_band16 or blend_band32
+ * would, with the width a constant where it is exactly 16 or 32. */
+enum { WM_PLAN_16, WM_PLAN_32, WM_PLAN_NARROW, WM_PLAN_WIDE };
+
+/* Band b of glyphs first to end, all w >= 16 wide and drawn whole; invert
+ * is the same for all of them, so the loop holds only the blocks. */
+WM_INLINE void draw_uniform_band(uint8_t* y0, uint8_t* uv, size_t stride, const wm_placed* first, const wm_placed* end,
+                                 size_t w, int64_t b, int plan, int invert) {
+  size_t g = (size_t)(2 * b) * w, c = (size_t)b * w;
+  for (const wm_placed* p = first; p < end; p++) {
+    uint8_t* d = y0 + p->column;
+    uint8_t* e = uv + p->column;
+    /* The luma and alpha rows of two bands on: each glyph's planes are a
+     * stream of their own, too many side by side for the hardware
+     * prefetcher. A prefetch never faults, so past a plane's end it is only
+     * wasted; the address is formed as an integer for that reason. */
+    __builtin_prefetch((const void*)((uintptr_t)p->luma + g + 4 * w));
+    __builtin_prefetch((const void*)((uintptr_t)p->alpha + g + 4 * w));
+    if (plan == WM_PLAN_16) {
+      blend_band16(d, stride, e, p->luma + g, p->chroma + c, p->alpha + g, 16, 16, invert);
+    } else if (plan == WM_PLAN_32) {
+      blend_band32(d, stride, e, p->luma + g, p->chroma + c, p->alpha + g, 32, 32, invert);
+    } else if (plan == WM_PLAN_NARROW) {
+      blend_band16(d, stride, e, p->luma + g, p->chroma + c, p->alpha + g, w, w, invert);
+    } else {
+      blend_band32(d, stride, e, p->luma + g, p->chroma + c, p->alpha + g, w, w, invert);
+    }
   }
 }
+
+/* The full bands of a run whose glyphs all draw w >= 16 columns with a
+ * glyph stride of w: their blocks are the same for every glyph. In each
+ * band the glyphs with plain luma go first, then those with inverted luma,
+ * each in a loop of its own: one loop with a choice per glyph took a third
+ * longer. Within a band the order does not matter, its rows stay in the
+ * cache. */
+WM_INLINE void draw_uniform(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, const wm_rows* rows, const wm_run* run,
+                            int plan) {
+  const wm_placed* plain = run->glyph;
+  const wm_placed* inverted = run->glyph + run->plain;
+  const wm_placed* end = run->glyph + run->count;
+  size_t w = run->uniform_width;
+  for (int64_t b = rows->full0; b < rows->full1; b++) {
+    uint8_t* y0 = y_plane + (size_t)(rows->y + 2 * b) * stride;
+    uint8_t* uv = uv_plane + (size_t)(rows->c_first + b) * stride;
+    draw_uniform_band(y0, uv, stride, plain, inverted, w, b, plan, 0);
+    draw_uniform_band(y0, uv, stride, inverted, end, w, b, plan, 1);
+  }
+}
+
+/* Band b of every glyph, row by row: each row only where it lies inside
+ * the frame and the glyph. */
+WM_INLINE void draw_cut_band(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, const wm_rows* rows, const wm_run* run,
+                             int64_t b) {
+  for (int32_t i = 0; i < run->count; i++) {
+    const wm_placed* p = &run->glyph[i];
+    size_t gs = p->glyph_stride;
+    for (int64_t r = 2 * b; r < 2 * b + 2; r++) {
+      if (r < rows->r0 || r >= p->r1) continue;
+      size_t g = (size_t)r * gs;
+      blend_span(y_plane + (size_t)(rows->y + r) * stride + p->column, p->luma + g, p->alpha + g, p->n,
+                 i >= run->plain);
+    }
+    if (b >= rows->k0 && b < p->k1) {
+      blend_span(uv_plane + (size_t)(rows->c_first + b) * stride + p->column, p->chroma + (size_t)b * gs,
+                 p->alpha + (size_t)(2 * b) * gs, p->n, 0);
+    }
+  }
+}
+
+/* The run in bands of two frame rows and the chroma row beside them, each
+ * band across every glyph: luma rows 2b and 2b + 1 and chroma row b of each
+ * glyph in turn. The frame is then read along its rows, as the hardware
+ * prefetcher expects, and each glyph's alpha row 2b serves its luma and its
+ * chroma row while it is in the cache. Glyph by glyph down all its rows, the
+ * same run took about a third longer. The glyphs of a run cover disjoint
+ * columns, so the order changes nothing in the result. */
+WM_INLINE void draw_run(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, const wm_rows* rows, const wm_run* run) {
+  for (int64_t b = rows->first; b < rows->full0; b++) draw_cut_band(stride, y_plane, uv_plane, rows, run, b);
+  size_t w = run->uniform_width;
+  if (w == 16) {
+    draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_16);
+  } else if (w == 32) {
+    draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_32);
+  } else if (w > 16 && w < 32) {
+    draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_NARROW);
+  } else if (w > 32) {
+    draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_WIDE);
+  } else {
+    for (int64_t b = rows->full0; b < rows->full1; b++) {
+      uint8_t* y0 = y_plane + (size_t)(rows->y + 2 * b) * stride;
+      uint8_t* uv = uv_plane + (size_t)(rows->c_first + b) * stride;
+      for (int32_t i = 0; i < run->count; i++) {
+        const wm_placed* p = &run->glyph[i];
+        size_t gs = p->glyph_stride, g = (size_t)(2 * b) * gs;
+        blend_band(y0 + p->column, stride, uv + p->column, p->luma + g, p->chroma + (size_t)b * gs, p->alpha + g, gs,
+                   p->n, i >= run->plain);
+      }
+    }
+  }
+  for (int64_t b = rows->full1; b < rows->end; b++) draw_cut_band(stride, y_plane, uv_plane, rows, run, b);
+}
+
+#endif
 
 /* Draws glyphs pictures[index[0]], pictures[index[1]], ... edge to edge from
  * (x, y), each clipped to the frame; flags, when given, selects the inverted
@@ -334,12 +511,49 @@ WM_INLINE void blend_glyph(int32_t width, int32_t height, int64_t x, int64_t y, 
 WM_DISPATCHED static void draw_glyphs(int32_t width, int32_t height, uint8_t* y_plane, uint8_t* uv_plane, int64_t x,
                                       int64_t y, const wm_picture* pictures, const int32_t* index, int32_t count,
                                       const int32_t* flags) {
-  for (int32_t i = 0; i < count; i++) {
+  if (width <= 0 || height <= 0) return;
+  wm_rows rows;
+  rows.y = y;
+  rows.c_first = floor_half(y);
+  rows.r0 = max64(0, -y);
+  rows.k0 = max64(0, -rows.c_first);
+  rows.first = min64(rows.r0 / 2, rows.k0);
+  rows.end = 0;
+  rows.full0 = max64((rows.r0 + 1) / 2, rows.k0);
+  rows.full1 = INT64_MAX;
+  int64_t luma_rows = (int64_t)height - y, chroma_rows = height / 2 - rows.c_first;
+  /* Plain glyphs fill the run from its start, inverted ones from the end of
+   * a second list, moved behind them once all are placed. */
+  wm_run run;
+  wm_placed inverted[WM_RUN_LENGTH];
+  int32_t plain = 0, inverted_from = WM_RUN_LENGTH;
+  size_t uniform_width = 0;
+  int uniform = 1;
+  for (int32_t i = 0; i < count && i < WM_RUN_LENGTH; i++) {
     const wm_picture* g = &pictures[index[i]];
-    blend_glyph(width, height, x, y, g->width, g->height, y_plane, uv_plane, g->luma, g->chroma, g->alpha,
-                flags && flags[i] != 0);
-    x += g->width;
+    int64_t w = g->width, j0 = max64(0, -x), j1 = min64(w, (int64_t)width - x);
+    x += w;
+    if (j0 >= j1 || g->height <= 0) continue;
+    wm_placed* p = flags && flags[i] != 0 ? &inverted[--inverted_from] : &run.glyph[plain++];
+    p->luma = g->luma + j0;
+    p->chroma = g->chroma + j0;
+    p->alpha = g->alpha + j0;
+    p->column = (size_t)(x - w + j0);
+    p->glyph_stride = (size_t)w;
+    p->n = (size_t)(j1 - j0);
+    p->r1 = min64(g->height, luma_rows);
+    p->k1 = min64(((int64_t)g->height + 1) / 2, chroma_rows);
+    rows.end = max64(rows.end, max64((p->r1 + 1) / 2, p->k1));
+    rows.full1 = min64(rows.full1, min64(p->r1 / 2, p->k1));
+    if (uniform_width == 0) uniform_width = p->n;
+    uniform &= p->n == uniform_width && p->glyph_stride == uniform_width;
   }
+  if (rows.full1 <= rows.full0) rows.full0 = rows.full1 = rows.end;
+  run.plain = plain;
+  run.count = plain + (WM_RUN_LENGTH - inverted_from);
+  memcpy(&run.glyph[plain], &inverted[inverted_from], (size_t)(WM_RUN_LENGTH - inverted_from) * sizeof inverted[0]);
+  run.uniform_width = uniform && uniform_width >= 16 ? uniform_width : 0;
+  draw_run((size_t)width, y_plane, uv_plane, &rows, &run);
 }
 
 /* A single glyph drawn as a run of one. */

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -56,8 +57,10 @@ TEST(BlendRule, ExactForEveryAlphaGlyphAndFrameByte) {
   }
 }
 
-// Rows are blended in pieces whose code depends on the width: column blocks
-// of 32, 16, 8, 4, 2 and 1 bytes in the portable kernel; on NEON segments of
+// Rows are blended in pieces whose code depends on the width: in the
+// portable kernel whole blocks of 32, 16, 8 or 4 bytes and a last block of
+// the same size that overlaps them, bytes one at a time below 4, and for 16
+// bytes or more bands of three rows through the same blocks; on NEON segments of
 // one or two 8- or 16-byte blocks, overlapping for widths between, and bytes
 // one at a time below 8. Each width below puts every (glyph byte, frame
 // byte) pair through its pieces, for every alpha, in luma, inverted luma and
@@ -528,6 +531,69 @@ TEST_F(Runs, InvalidRunsAreRefusedWithoutDrawing) {
   ASSERT_EQ(log.reports().size(), 1u);
   EXPECT_EQ(log.reports()[0].message, "<watermark_blending_ajust_brightness> NULL pointer error!");
   EXPECT_TRUE(SameFrame(frame, before));
+}
+
+// Runs of glyphs 16 or more columns wide, drawn band by band in whole
+// vectors: all of one width (one block plan for the run) or of mixed widths
+// and heights, plain and inverted luma mixed, inside the frame and cut by
+// each of its edges, at odd and even rows.
+TEST(WideRuns, MatchReferenceWithFlagsAndEdges) {
+  std::mt19937 rng(31);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int32_t widths[] = {16, 17, 20, 26, 31, 32, 33, 40, 48, 63, 64, 70};
+  const int32_t kinds = static_cast<int32_t>(std::size(widths));
+  for (int iteration = 0; iteration < 600; iteration++) {
+    const bool mixed = iteration % 3 == 2;
+    const int32_t h = pick(1, 13);
+    std::vector<Glyph> glyphs;
+    wm_pictures pictures;
+    std::memset(&pictures, 0, sizeof pictures);
+    const int32_t count = pick(1, 7);
+    int32_t total = 0;
+    for (int32_t n = 0; n < count; n++) {
+      glyphs.emplace_back(widths[mixed ? pick(0, kinds - 1) : iteration % kinds], mixed ? pick(1, 13) : h);
+      glyphs.back().fill_random(rng);
+      total += glyphs.back().w;
+    }
+    for (int32_t n = 0; n < count; n++) pictures.picture[n] = glyphs[n].picture(n);
+    pictures.picture_number = count;
+    const int32_t width = pick(total, total + 40), height = pick(1, 30);
+    const int32_t x = iteration % 2 ? pick(0, width - total) : pick(-glyphs[0].w - 2, width - total + 40);
+    const int32_t y = iteration % 2 ? pick(0, std::max(0, height - 13)) : pick(-15, height + 2);
+    const bool plain = iteration % 4 == 0;
+    wm_brightness state{30, 0, 0, {}};  // the call counts to 1: no refresh, the flags stand
+    wm_layout layout;
+    std::memset(&layout, 0, sizeof layout);
+    layout.x = x;
+    layout.y = y;
+    layout.count = count;
+    for (int32_t n = 0; n < count; n++) {
+      layout.index[n] = n;
+      state.flags[n] = plain ? 0 : pick(0, 1);
+    }
+    SCOPED_TRACE(::testing::Message() << iteration << ": frame " << width << "x" << height << ", " << count
+                                      << " glyphs of " << total << " columns at " << x << "," << y
+                                      << (mixed ? ", mixed" : "") << (plain ? ", plain call" : ""));
+    Frame frame(width, height);
+    frame.y.fill_random(rng);
+    frame.uv.fill_random(rng);
+    Frame expected = frame;
+    int64_t column = x;
+    for (const Glyph& g : glyphs) {
+      const size_t n = &g - glyphs.data();
+      ref_glyph(width, height, column, y, g.w, g.h, expected.y.data(), expected.uv.data(), g.luma.data(),
+                g.chroma.data(), g.alpha.data(), state.flags[n] != 0);
+      column += g.w;
+    }
+    wm_bg bg = frame.bg();
+    if (plain) {
+      ASSERT_EQ(watermark_blending(&bg, &pictures, &layout), 0);
+    } else {
+      ASSERT_EQ(watermark_blending_ajust_brightness(&bg, &pictures, &layout, &state), 0);
+      ASSERT_EQ(state.counter, 1);
+    }
+    ASSERT_TRUE(SameFrame(frame, expected));
+  }
 }
 
 // ---- the adaptive run ----
