@@ -1,8 +1,9 @@
 /* The blending operations: one glyph, the brightness test, and runs of
  * glyphs. The exported operations check their arguments; draw_glyphs clips
- * every glyph to the frame and hands its luma, inverted luma and chroma rows
- * to one row kernel, blend_rows: NEON code on ARM, elsewhere portable code
- * that the compiler vectorises. */
+ * every glyph to the frame and draws the run: on ARM glyph by glyph, its
+ * luma, inverted luma and chroma rows through one NEON row kernel,
+ * blend_rows; elsewhere band by band across the glyphs, in portable vector
+ * code (draw_run). */
 
 #include "wm_internal.h"
 
@@ -548,10 +549,13 @@ WM_DISPATCHED static void draw_glyphs(int32_t width, int32_t height, uint8_t* y_
     if (uniform_width == 0) uniform_width = p->n;
     uniform &= p->n == uniform_width && p->glyph_stride == uniform_width;
   }
-  if (rows.full1 <= rows.full0) rows.full0 = rows.full1 = rows.end;
   run.plain = plain;
   run.count = plain + (WM_RUN_LENGTH - inverted_from);
-  memcpy(&run.glyph[plain], &inverted[inverted_from], (size_t)(WM_RUN_LENGTH - inverted_from) * sizeof inverted[0]);
+  if (run.count == 0) return;
+  if (rows.full1 <= rows.full0) rows.full0 = rows.full1 = rows.end;
+  if (inverted_from < WM_RUN_LENGTH) {
+    memcpy(&run.glyph[plain], &inverted[inverted_from], (size_t)(WM_RUN_LENGTH - inverted_from) * sizeof inverted[0]);
+  }
   run.uniform_width = uniform && uniform_width >= 16 ? uniform_width : 0;
   draw_run((size_t)width, y_plane, uv_plane, &rows, &run);
 }
