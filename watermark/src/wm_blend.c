@@ -450,6 +450,44 @@ WM_INLINE void draw_uniform(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, 
   }
 }
 
+/* draw_uniform for a run whose glyphs all have plain luma, as the plain
+ * operation's always do: they lie edge to edge from the first one's column,
+ * so the frame pointers only move on by w per glyph, and the planes come
+ * from arrays. Read from the run's records in the loop, as draw_uniform does,
+ * they took a tenth more instructions. */
+WM_INLINE void draw_uniform_plain(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, const wm_rows* rows,
+                                  const wm_run* run, int plan) {
+  const uint8_t* luma[WM_RUN_LENGTH];
+  const uint8_t* chroma[WM_RUN_LENGTH];
+  const uint8_t* alpha[WM_RUN_LENGTH];
+  int32_t count = run->count;
+  for (int32_t i = 0; i < count; i++) {
+    luma[i] = run->glyph[i].luma;
+    chroma[i] = run->glyph[i].chroma;
+    alpha[i] = run->glyph[i].alpha;
+  }
+  size_t w = run->uniform_width, column = run->glyph[0].column;
+  for (int64_t b = rows->full0; b < rows->full1; b++) {
+    uint8_t* d = y_plane + (size_t)(rows->y + 2 * b) * stride + column;
+    uint8_t* e = uv_plane + (size_t)(rows->c_first + b) * stride + column;
+    size_t g = (size_t)(2 * b) * w, c = (size_t)b * w, ahead = g + 4 * w;
+    for (int32_t i = 0; i < count; i++, d += w, e += w) {
+      /* As in draw_uniform_band. */
+      __builtin_prefetch((const void*)((uintptr_t)luma[i] + ahead));
+      __builtin_prefetch((const void*)((uintptr_t)alpha[i] + ahead));
+      if (plan == WM_PLAN_16) {
+        blend_band16(d, stride, e, luma[i] + g, chroma[i] + c, alpha[i] + g, 16, 16, 0);
+      } else if (plan == WM_PLAN_32) {
+        blend_band32(d, stride, e, luma[i] + g, chroma[i] + c, alpha[i] + g, 32, 32, 0);
+      } else if (plan == WM_PLAN_NARROW) {
+        blend_band16(d, stride, e, luma[i] + g, chroma[i] + c, alpha[i] + g, w, w, 0);
+      } else {
+        blend_band32(d, stride, e, luma[i] + g, chroma[i] + c, alpha[i] + g, w, w, 0);
+      }
+    }
+  }
+}
+
 /* Band b of every glyph, row by row: each row only where it lies inside
  * the frame and the glyph. */
 WM_INLINE void draw_cut_band(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, const wm_rows* rows, const wm_run* run,
@@ -480,7 +518,16 @@ WM_INLINE void draw_cut_band(size_t stride, uint8_t* y_plane, uint8_t* uv_plane,
 WM_INLINE void draw_run(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, const wm_rows* rows, const wm_run* run) {
   for (int64_t b = rows->first; b < rows->full0; b++) draw_cut_band(stride, y_plane, uv_plane, rows, run, b);
   size_t w = run->uniform_width;
-  if (w == 16) {
+  int plain = run->plain == run->count;
+  if (w == 16 && plain) {
+    draw_uniform_plain(stride, y_plane, uv_plane, rows, run, WM_PLAN_16);
+  } else if (w == 32 && plain) {
+    draw_uniform_plain(stride, y_plane, uv_plane, rows, run, WM_PLAN_32);
+  } else if (w > 16 && w < 32 && plain) {
+    draw_uniform_plain(stride, y_plane, uv_plane, rows, run, WM_PLAN_NARROW);
+  } else if (w > 32 && plain) {
+    draw_uniform_plain(stride, y_plane, uv_plane, rows, run, WM_PLAN_WIDE);
+  } else if (w == 16) {
     draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_16);
   } else if (w == 32) {
     draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_32);
