@@ -404,29 +404,34 @@ WM_INLINE void draw_run(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, cons
  * would, with the width a constant where it is exactly 16 or 32. */
 enum { WM_PLAN_16, WM_PLAN_32, WM_PLAN_NARROW, WM_PLAN_WIDE };
 
+/* A glyph's band by the run's plan, its glyph rows already at the band. The
+ * luma and alpha rows of two bands on are prefetched first: each glyph's
+ * planes are a stream of their own, too many side by side for the hardware
+ * prefetcher. A prefetch never faults, so past a plane's end it is only
+ * wasted; the address is formed as an integer for that reason. */
+WM_INLINE void blend_band_planned(uint8_t* d, size_t stride, uint8_t* e, const uint8_t* luma, const uint8_t* chroma,
+                                  const uint8_t* alpha, size_t w, int plan, int invert) {
+  __builtin_prefetch((const void*)((uintptr_t)luma + 4 * w));
+  __builtin_prefetch((const void*)((uintptr_t)alpha + 4 * w));
+  if (plan == WM_PLAN_16) {
+    blend_band16(d, stride, e, luma, chroma, alpha, 16, 16, invert);
+  } else if (plan == WM_PLAN_32) {
+    blend_band32(d, stride, e, luma, chroma, alpha, 32, 32, invert);
+  } else if (plan == WM_PLAN_NARROW) {
+    blend_band16(d, stride, e, luma, chroma, alpha, w, w, invert);
+  } else {
+    blend_band32(d, stride, e, luma, chroma, alpha, w, w, invert);
+  }
+}
+
 /* Band b of glyphs first to end, all w >= 16 wide and drawn whole; invert
  * is the same for all of them, so the loop holds only the blocks. */
 WM_INLINE void draw_uniform_band(uint8_t* y0, uint8_t* uv, size_t stride, const wm_placed* first, const wm_placed* end,
                                  size_t w, int64_t b, int plan, int invert) {
   size_t g = (size_t)(2 * b) * w, c = (size_t)b * w;
   for (const wm_placed* p = first; p < end; p++) {
-    uint8_t* d = y0 + p->column;
-    uint8_t* e = uv + p->column;
-    /* The luma and alpha rows of two bands on: each glyph's planes are a
-     * stream of their own, too many side by side for the hardware
-     * prefetcher. A prefetch never faults, so past a plane's end it is only
-     * wasted; the address is formed as an integer for that reason. */
-    __builtin_prefetch((const void*)((uintptr_t)p->luma + g + 4 * w));
-    __builtin_prefetch((const void*)((uintptr_t)p->alpha + g + 4 * w));
-    if (plan == WM_PLAN_16) {
-      blend_band16(d, stride, e, p->luma + g, p->chroma + c, p->alpha + g, 16, 16, invert);
-    } else if (plan == WM_PLAN_32) {
-      blend_band32(d, stride, e, p->luma + g, p->chroma + c, p->alpha + g, 32, 32, invert);
-    } else if (plan == WM_PLAN_NARROW) {
-      blend_band16(d, stride, e, p->luma + g, p->chroma + c, p->alpha + g, w, w, invert);
-    } else {
-      blend_band32(d, stride, e, p->luma + g, p->chroma + c, p->alpha + g, w, w, invert);
-    }
+    blend_band_planned(y0 + p->column, stride, uv + p->column, p->luma + g, p->chroma + c, p->alpha + g, w, plan,
+                       invert);
   }
 }
 
@@ -470,21 +475,20 @@ WM_INLINE void draw_uniform_plain(size_t stride, uint8_t* y_plane, uint8_t* uv_p
   for (int64_t b = rows->full0; b < rows->full1; b++) {
     uint8_t* d = y_plane + (size_t)(rows->y + 2 * b) * stride + column;
     uint8_t* e = uv_plane + (size_t)(rows->c_first + b) * stride + column;
-    size_t g = (size_t)(2 * b) * w, c = (size_t)b * w, ahead = g + 4 * w;
+    size_t g = (size_t)(2 * b) * w, c = (size_t)b * w;
     for (int32_t i = 0; i < count; i++, d += w, e += w) {
-      /* As in draw_uniform_band. */
-      __builtin_prefetch((const void*)((uintptr_t)luma[i] + ahead));
-      __builtin_prefetch((const void*)((uintptr_t)alpha[i] + ahead));
-      if (plan == WM_PLAN_16) {
-        blend_band16(d, stride, e, luma[i] + g, chroma[i] + c, alpha[i] + g, 16, 16, 0);
-      } else if (plan == WM_PLAN_32) {
-        blend_band32(d, stride, e, luma[i] + g, chroma[i] + c, alpha[i] + g, 32, 32, 0);
-      } else if (plan == WM_PLAN_NARROW) {
-        blend_band16(d, stride, e, luma[i] + g, chroma[i] + c, alpha[i] + g, w, w, 0);
-      } else {
-        blend_band32(d, stride, e, luma[i] + g, chroma[i] + c, alpha[i] + g, w, w, 0);
-      }
+      blend_band_planned(d, stride, e, luma[i] + g, chroma[i] + c, alpha[i] + g, w, plan, 0);
     }
+  }
+}
+
+/* A uniform run by plan, through the plain loop where it can. */
+WM_INLINE void draw_uniform_any(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, const wm_rows* rows,
+                                const wm_run* run, int plan) {
+  if (run->plain == run->count) {
+    draw_uniform_plain(stride, y_plane, uv_plane, rows, run, plan);
+  } else {
+    draw_uniform(stride, y_plane, uv_plane, rows, run, plan);
   }
 }
 
@@ -518,23 +522,14 @@ WM_INLINE void draw_cut_band(size_t stride, uint8_t* y_plane, uint8_t* uv_plane,
 WM_INLINE void draw_run(size_t stride, uint8_t* y_plane, uint8_t* uv_plane, const wm_rows* rows, const wm_run* run) {
   for (int64_t b = rows->first; b < rows->full0; b++) draw_cut_band(stride, y_plane, uv_plane, rows, run, b);
   size_t w = run->uniform_width;
-  int plain = run->plain == run->count;
-  if (w == 16 && plain) {
-    draw_uniform_plain(stride, y_plane, uv_plane, rows, run, WM_PLAN_16);
-  } else if (w == 32 && plain) {
-    draw_uniform_plain(stride, y_plane, uv_plane, rows, run, WM_PLAN_32);
-  } else if (w > 16 && w < 32 && plain) {
-    draw_uniform_plain(stride, y_plane, uv_plane, rows, run, WM_PLAN_NARROW);
-  } else if (w > 32 && plain) {
-    draw_uniform_plain(stride, y_plane, uv_plane, rows, run, WM_PLAN_WIDE);
-  } else if (w == 16) {
-    draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_16);
+  if (w == 16) {
+    draw_uniform_any(stride, y_plane, uv_plane, rows, run, WM_PLAN_16);
   } else if (w == 32) {
-    draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_32);
+    draw_uniform_any(stride, y_plane, uv_plane, rows, run, WM_PLAN_32);
   } else if (w > 16 && w < 32) {
-    draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_NARROW);
+    draw_uniform_any(stride, y_plane, uv_plane, rows, run, WM_PLAN_NARROW);
   } else if (w > 32) {
-    draw_uniform(stride, y_plane, uv_plane, rows, run, WM_PLAN_WIDE);
+    draw_uniform_any(stride, y_plane, uv_plane, rows, run, WM_PLAN_WIDE);
   } else {
     for (int64_t b = rows->full0; b < rows->full1; b++) {
       uint8_t* y0 = y_plane + (size_t)(rows->y + 2 * b) * stride;
