@@ -10,6 +10,7 @@
 #include "MainLayout.h"
 #include "RecordingList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,12 +25,11 @@ const UINT_PTR kPollTimer = 0;
 const UINT kPollPeriod = 500;
 // Shows the next slice of loaded rows when timers or painting wait.
 const UINT_PTR kShowTimer = 1;
-// Set when the window is closed during an export: the export goes on to its
-// end as usual, but a library make call that has not come back by then is
-// taken as blocked. Longer than the other workers' 2 seconds, since one make
-// call converts a whole recording and an ordinary one takes seconds.
+// Runs once the window is closed during an export: the export goes on to
+// its end as usual, however long it takes; only a recording's library call
+// that runs past its bound is taken as blocked.
 const UINT_PTR kExportCloseTimer = 2;
-const UINT kExportCloseBoundMs = 10000;
+const UINT kExportClosePeriod = 1000;
 
 // A loading thread's batch of rows (lParam: std::vector<RecordingList::Row>,
 // which the window empties) and summary line (lParam: the category); wParam
@@ -307,14 +307,18 @@ void CQorFileListDlg::OnCardReport(const SYSTEMTIME* pTime, BYTE nCardDisk, void
 void CQorFileListDlg::OnCancel() {
   // The window ends once the export's modal loop returns; until then only
   // the bound above keeps a blocked make call from holding the process.
-  if (ExportCommands::ExportRunning()) SetTimer(kExportCloseTimer, kExportCloseBoundMs, nullptr);
+  if (ExportCommands::ExportRunning()) SetTimer(kExportCloseTimer, kExportClosePeriod, nullptr);
   CDialog::OnCancel();
 }
 
 void CQorFileListDlg::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == kExportCloseTimer) {
-    KillTimer(kExportCloseTimer);
-    if (ExportCommands::ExportRunning()) OnCallStillRunning("export");
+    if (!ExportCommands::ExportRunning()) {
+      KillTimer(kExportCloseTimer);
+    } else if (ExportCommands::ExportCallBlocked()) {
+      KillTimer(kExportCloseTimer);
+      OnCallStillRunning("export");
+    }
     return;
   }
   if (nIDEvent == kShowTimer) {
@@ -351,6 +355,7 @@ void CQorFileListDlg::ClearLists() {
   m_listEvent.DeleteAllItems();
   m_listPark.DeleteAllItems();
   m_listPhoto.DeleteAllItems();
+  for (std::vector<ExportPlan::RecordingFacts>& facts : m_rowFacts) facts.clear();
   ThawLists();
 }
 
@@ -494,6 +499,9 @@ bool CQorFileListDlg::InsertLoadedRow(const RecordingList::Row& row) {
   CListCtrl& list = CategoryList(row.category);
   const int nItem = list.InsertItem(row.index, "");
   if (nItem < 0) return false;
+  std::vector<ExportPlan::RecordingFacts>& facts = m_rowFacts[row.category];
+  facts.insert(facts.begin() + std::min<std::size_t>(static_cast<std::size_t>(nItem), facts.size()),
+               ExportPlan::RecordingFacts{row.category, row.bytes, row.seconds});
   list.SetItemText(nItem, 1, row.name.c_str());
   list.SetItemText(nItem, 2, row.size.c_str());
   if (row.category != RecordingList::kPhoto) list.SetItemText(nItem, 3, row.duration.c_str());
@@ -558,7 +566,7 @@ void CQorFileListDlg::OnExportCommand(UINT nID) {
   const ExportPlan::Command* pCommand = ExportPlan::FindCommand(static_cast<int>(nID));
   if (pCommand == nullptr) return;
   m_bBackupMode = pCommand->backup;
-  ExportCommands::Run(*pCommand, CategoryList(pCommand->category), m_QorLib, *this);
+  ExportCommands::Run(*pCommand, CategoryList(pCommand->category), m_rowFacts[pCommand->category], m_QorLib, *this);
 }
 
 void CQorFileListDlg::ToggleAllChecks(int k) {

@@ -6,10 +6,12 @@
 #include <afxcmn.h>
 
 #include <atomic>
+#include <vector>
 
 #include "CardDiscovery.h"
 #include "LoadFeed.h"
 #include "LoadThreads.h"
+#include "Manifest.h"
 #include "QorLib.h"
 #include "Schedule.h"
 #include "resource.h"
@@ -68,6 +70,9 @@ class CQorFileListDlg : public CDialog, private RecordingList::LoadFeed::Lists {
   CLoadThreads m_loadThreads;
   // Rows and summaries that loads handed over, shown a slice at a time.
   RecordingList::LoadFeed m_loaded;
+  // What the card listed of each row shown (category, size, duration), by
+  // list and row: an export records it beside the files it writes.
+  std::vector<ExportPlan::RecordingFacts> m_rowFacts[4];
   bool m_bShowScheduled;
   // The lists whose repainting is held off (bit k: category k), whether
   // they have been painted during the load in hand, and when last.

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "Manifest.h"
+
 namespace QorExport {
 
 namespace {
-
-const char* const kNames[4] = {"Event", "Normal", "Park", "Photo"};
 
 std::string Lower(const std::string& s) {
   std::string r = s;
@@ -51,12 +51,10 @@ bool ParseWait(const std::string& text, int* seconds, std::string* error) {
 int CategoryOfName(const std::string& name) {
   const std::string lower = Lower(name);
   for (int k = 0; k < 4; ++k) {
-    if (lower == Lower(kNames[k])) return k;
+    if (lower == Lower(ExportPlan::CategoryName(k))) return k;
   }
   return -1;
 }
-
-const char* CategoryName(int category) { return category >= 0 && category < 4 ? kNames[category] : ""; }
 
 bool ParseArguments(const std::vector<std::string>& args, Options* options, std::string* error) {
   *options = Options();
@@ -153,11 +151,17 @@ std::string HelpText() {
          "  --csv            list as comma-separated values with sizes in bytes and seconds\n"
          "  --details        list the fields of each recording's details record too\n"
          "  --new            skip recordings whose files the manifest lists, still present with\n"
-         "                   the same size and SHA-256\n"
+         "                   the same size and SHA-256, from a recording of the same name, size\n"
+         "                   and duration\n"
          "  --dry-run        say what would be exported; write nothing\n"
          "  --raw            raw QOR backups instead of AVI and JPG\n"
          "  --wait SECONDS   how long to wait for the card (default 10, at most 3600)\n"
          "\n"
+         "A recording counts as exported only when a non-empty file landed in the folder, the\n"
+         "card was still there and the disk was not left full; a file that cannot be trusted is\n"
+         "renamed to end in .incomplete and not listed. An earlier file of another recording\n"
+         "of the same name (in any letter case) is kept: the new one gets a name like\n"
+         "\"EV0501_0915 (2).avi\". One export at a time writes the folder, QorFileList's too.\n"
          "Ctrl+C stops an export after the current recording; the manifest stays consistent.\n"
          "The manifest is checked by `sha256sum -c manifest.sha256` in the folder as well.\n"
          "\n"
@@ -166,9 +170,10 @@ std::string HelpText() {
          "  1  some recordings were not exported (each named on standard error with its reason),\n"
          "     or verify found files changed or missing\n"
          "  2  bad arguments\n"
-         "  3  no card within the wait\n"
+         "  3  no card within the wait, or the card was removed (the rest are named as not exported)\n"
          "  4  QORLib.dll could not be loaded or lacks entries\n"
-         "  5  the export folder or the manifest could not be read or written\n"
+         "  5  the export folder or the manifest could not be read or written, another export\n"
+         "     is writing the folder, or its disk has less room than the recordings need\n"
          "  6  stopped by Ctrl+C after the current recording\n";
 }
 

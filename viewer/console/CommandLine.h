@@ -12,9 +12,9 @@ enum ExitStatus : int {
   kExitDone = 0,            // everything asked for was done (verify: every file matches)
   kExitNotAll = 1,          // some recordings not exported, or (verify) some files not matching
   kExitBadArguments = 2,    // the command line was not understood
-  kExitNoCard = 3,          // no card within the wait
+  kExitNoCard = 3,          // no card within the wait, or the card was removed
   kExitNoLibrary = 4,       // QORLib.dll could not be bound
-  kExitFolderUnusable = 5,  // the export folder or its manifest could not be read or written
+  kExitFolderUnusable = 5,  // the export folder or its manifest unusable, another export on it, or no room
   kExitInterrupted = 6,     // Ctrl+C: stopped after the current recording
 };
 
@@ -41,8 +41,6 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options, std:
 
 // The category of a name (event, normal, park, photo; any case), or -1.
 int CategoryOfName(const std::string& name);
-// "Event", "Normal", "Park" or "Photo"; empty for any other number.
-const char* CategoryName(int category);
 
 std::string HelpText();
 

@@ -1,5 +1,7 @@
 #include "ConsoleText.h"
 
+#include "Manifest.h"
+
 #include <cstdio>
 
 #include "CommandLine.h"
@@ -36,7 +38,7 @@ std::string CsvField(const std::string& text) {
 }  // namespace
 
 std::string ListLine(const RecordingList::Row& row) {
-  std::string line = qor::Format("%-6s  %-20s  %-4s  %6s  %s", CategoryName(row.category), Printable(row.name).c_str(),
+  std::string line = qor::Format("%-6s  %-20s  %-4s  %6s  %s", ExportPlan::CategoryName(row.category), Printable(row.name).c_str(),
                                  KindText(row.kind).c_str(), row.size.c_str(), row.duration.c_str());
   // Photo rows have no duration.
   line.erase(line.find_last_not_of(' ') + 1);
@@ -59,7 +61,7 @@ std::string CsvHeading(bool details) {
 }
 
 std::string CsvLine(const RecordingList::Row& row, const FileDetails::Details* d) {
-  std::string s = std::string(CategoryName(row.category)) + "," + CsvField(Printable(row.name)) + "," +
+  std::string s = std::string(ExportPlan::CategoryName(row.category)) + "," + CsvField(Printable(row.name)) + "," +
                   CsvField(KindText(row.kind)) + "," + std::to_string(row.bytes) + "," + std::to_string(row.seconds);
   if (d != nullptr) {
     s += qor::Format(",%u,%u,%u,%lu,%lu,%u,%u,%u,%u,%ld", d->fps, d->frontFrames, d->rearFrames,

@@ -11,8 +11,8 @@
 #include "CommandLine.h"
 #include "ConsoleText.h"
 #include "ExportFolder.h"
+#include "ExportSession.h"
 #include "ExportPlan.h"
-#include "ExportRecording.h"
 #include "FileDetails.h"
 #include "LibrarySource.h"
 #include "Manifest.h"
@@ -21,6 +21,16 @@
 #include "Sha256.h"
 
 using namespace QorExport;
+using ExportPlan::ExportSession;
+using ExportPlan::FileState;
+using ExportPlan::ManifestEntry;
+using ExportPlan::AlreadyExported;
+using ExportPlan::kManifestName;
+using ExportPlan::ManifestRead;
+using ExportPlan::ReadManifest;
+using ExportPlan::Sha256OfFile;
+using ExportPlan::StateOf;
+using ExportPlan::StateWord;
 
 namespace {
 
@@ -50,14 +60,35 @@ class RowCollector : public RecordingList::Sink {
   std::vector<RecordingList::Row> rows;
 };
 
+// The loader's questions to the library, noting a list call that filled
+// fewer entries than the count before it promised.
+class CheckedSource : public LibrarySource {
+ public:
+  explicit CheckedSource(const CQorLib& lib) : LibrarySource(lib) {}
+  int List(int category, int capacity, unsigned char* entries, std::uint32_t* index, std::uint32_t* sizes,
+           std::uint32_t* seconds) override {
+    const int filled = LibrarySource::List(category, capacity, entries, index, sizes, seconds);
+    if (filled < capacity) m_cutShort = true;
+    return filled;
+  }
+  bool CutShort() const { return m_cutShort; }
+
+ private:
+  bool m_cutShort = false;
+};
+
+bool CardPresent(const CQorLib& lib) {
+  BYTE disk = 0;
+  lib.Check_Qor_Device(&disk);
+  return disk != 0;
+}
+
 // The card as the card watch sees it: the library's device check about once
 // a second until it reports a disk or the wait is over.
 bool WaitForCard(const CQorLib& lib, int waitSeconds) {
   const ULONGLONG start = ::GetTickCount64();
   for (;;) {
-    BYTE disk = 0;
-    lib.Check_Qor_Device(&disk);
-    if (disk != 0) return true;
+    if (CardPresent(lib)) return true;
     if (g_stop || ::GetTickCount64() - start >= static_cast<ULONGLONG>(waitSeconds) * 1000) return false;
     ::Sleep(1000);
   }
@@ -106,79 +137,92 @@ FileState CurrentState(const ManifestEntry& entry) {
   return StateOf(entry, present, size, hex);
 }
 
-struct Job {
-  RecordingList::Row row;
-  ExportPlan::JobKind kind;
-  int mode;
-  const char* kindWord;
-};
-
-Job JobOf(const RecordingList::Row& row, bool raw) {
+ExportPlan::Job JobOf(const RecordingList::Row& row, bool raw) {
   int mode = ExportPlan::ModeNormal;
   for (std::size_t i = 0; i < ExportPlan::kCommandCount; ++i) {
     const ExportPlan::Command& c = ExportPlan::Commands()[i];
     if (c.convert && c.category == row.category) mode = c.mode;
   }
-  const ExportPlan::JobKind kind = ExportPlan::KindOf(raw ? 1 : 0, mode);
-  const char* word = kind == ExportPlan::JobKind::RawBackup ? "qor"
-                     : kind == ExportPlan::JobKind::Picture ? "jpg"
-                                                            : "avi";
-  return Job{row, kind, mode, word};
+  ExportPlan::Job job;
+  job.name = row.name;
+  job.kind = ExportPlan::KindOf(raw ? 1 : 0, mode);
+  job.mode = mode;
+  job.facts = ExportPlan::RecordingFacts{row.category, row.bytes, row.seconds};
+  return job;
+}
+
+int FolderFailure(ExportPlan::RunFailure failure, std::uint64_t needed = 0, std::uint64_t free = 0) {
+  Error(ExportPlan::RunFailureText(failure, needed, free));
+  return kExitFolderUnusable;
 }
 
 int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, const Options& options) {
-  std::vector<ManifestEntry> manifest;
+  // A dry run writes nothing and takes no lock: it reads the manifest as it is.
+  ExportSession session;
+  std::vector<ManifestEntry> dryManifest;
   int unreadable = 0;
-  if (ReadManifest(kFolder, &manifest, &unreadable) == ManifestRead::kFailed) {
-    Error("the manifest " + kFolder + kManifestName + " cannot be read");
-    return kExitFolderUnusable;
+  if (options.dryRun) {
+    if (ReadManifest(kFolder, &dryManifest, &unreadable) == ManifestRead::kFailed)
+      return FolderFailure(ExportPlan::RunFailure::kManifestUnreadable);
+  } else {
+    const ExportPlan::RunFailure opened = session.Open();
+    if (opened != ExportPlan::RunFailure::kNone) return FolderFailure(opened);
+    unreadable = session.UnreadableLines();
   }
+  const std::vector<ManifestEntry>& manifest = options.dryRun ? dryManifest : session.Manifest();
   if (unreadable > 0)
     Error("the manifest has lines it cannot use (" + std::to_string(unreadable) +
           "); they are dropped when it is written");
 
-  std::vector<Job> jobs;
+  std::vector<ExportPlan::Job> jobs;
   std::size_t alreadyDone = 0;
+  std::uint64_t needed = 0;
   for (const RecordingList::Row& row : rows) {
-    Job job = JobOf(row, options.raw);
-    if (options.newOnly && AlreadyExported(manifest, row.name, job.kindWord, CurrentState)) {
+    ExportPlan::Job job = JobOf(row, options.raw);
+    if (options.newOnly &&
+        AlreadyExported(manifest, row.name, job.facts, ExportPlan::KindWord(job.kind), CurrentState)) {
       std::printf("already exported: %s\n", ExportPlan::Shown(row.name).c_str());
       ++alreadyDone;
       continue;
     }
+    needed += row.bytes;
     jobs.push_back(job);
   }
   if (options.dryRun) {
-    for (const Job& job : jobs)
-      std::printf("would export: %s (%s, as %s)\n", ExportPlan::Shown(job.row.name).c_str(),
-                  CategoryName(job.row.category), job.kindWord);
+    for (const ExportPlan::Job& job : jobs)
+      std::printf("would export: %s (%s, as %s)\n", ExportPlan::Shown(job.name).c_str(),
+                  ExportPlan::CategoryName(job.facts.category), ExportPlan::KindWord(job.kind));
     std::printf("%zu to export, %zu already exported (dry run: nothing written)\n", jobs.size(), alreadyDone);
     return kExitDone;
   }
-  if (!EnsureFolder(kFolder)) {
-    Error("the export folder " + kFolder + " cannot be made");
-    return kExitFolderUnusable;
-  }
+  std::uint64_t free = 0;
+  if (!session.HasRoomFor(needed, &free)) return FolderFailure(ExportPlan::RunFailure::kNoRoom, needed, free);
 
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   DWORD consoleMode = 0;
   const bool progressInPlace = ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &consoleMode) != 0;
 
   std::uint64_t totalWeight = 0;
-  for (const Job& job : jobs) totalWeight += std::max<std::uint64_t>(job.row.bytes, 1);
+  for (const ExportPlan::Job& job : jobs) totalWeight += std::max<std::uint64_t>(job.facts.bytes, 1);
   std::uint64_t doneWeight = 0, written = 0;
   std::size_t exported = 0;
   std::vector<std::pair<std::string, std::string>> notExported;
-  bool manifestFailed = false, interrupted = false;
+  bool manifestFailed = false, interrupted = false, cardGone = false;
   const ULONGLONG start = ::GetTickCount64();
 
   for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const ExportPlan::Job& job = jobs[i];
+    // Once the card is gone nothing more can come from it: the rest are
+    // named, not tried.
+    if (cardGone) {
+      notExported.push_back({job.name, ExportPlan::Reason(ExportPlan::NotExported::kCardGone)});
+      continue;
+    }
     if (g_stop) {
       interrupted = true;
       break;
     }
-    const Job& job = jobs[i];
-    const std::string line = ProgressLine(i + 1, jobs.size(), job.row.name, written,
+    const std::string line = ProgressLine(i + 1, jobs.size(), job.name, written,
                                           TimeLeft(::GetTickCount64() - start, doneWeight, totalWeight));
     if (progressInPlace)
       std::fprintf(stderr, "\r%-79s", line.c_str());
@@ -186,58 +230,37 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
       std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 
-    const FolderListing before = ListFolder(kFolder);
-    ExportPlan::NotExported why = ExportPlan::NotExported::kUnsafeName;
-    const bool handedOver = ExportPlan::ExportRecording(&lib, job.row.name, job.kind, job.mode, nullptr, &why);
-    doneWeight += std::max<std::uint64_t>(job.row.bytes, 1);
-    if (!handedOver) {
-      notExported.push_back({job.row.name, ExportPlan::Reason(why)});
-      continue;
-    }
-    const std::vector<std::string> files = ChangedFiles(before, ListFolder(kFolder));
-    if (files.empty()) {
-      notExported.push_back({job.row.name, "the library wrote no file for it"});
-      continue;
-    }
-    const std::string time = UtcNow();
-    bool recorded = true;
-    for (const std::string& file : files) {
-      ManifestEntry entry;
-      if (!NameFitsManifest(file) || !Sha256OfFile(kFolder + file, &entry.sha256, &entry.size)) {
-        notExported.push_back({job.row.name, "its file " + ExportPlan::Shown(file) + " cannot be read back"});
-        recorded = false;
-        continue;
-      }
-      entry.file = file;
-      entry.hasDetails = true;
-      entry.time = time;
-      entry.kind = job.kindWord;
-      entry.category = CategoryName(job.row.category);
-      entry.recording = job.row.name;
-      RecordEntry(&manifest, entry);
+    const ExportPlan::Exported result = session.Export(&lib, job, nullptr);
+    doneWeight += std::max<std::uint64_t>(job.facts.bytes, 1);
+    cardGone = result.cardGone;
+    if (progressInPlace) std::fprintf(stderr, "\r%-79s\r", "");
+    for (const ManifestEntry& entry : result.files) {
       written += entry.size;
-      if (progressInPlace) std::fprintf(stderr, "\r%-79s\r", "");
-      std::printf("exported %s -> %s (%llu bytes, sha256 %s)\n", ExportPlan::Shown(job.row.name).c_str(), file.c_str(),
-                  static_cast<unsigned long long>(entry.size), entry.sha256.c_str());
+      std::printf("exported %s -> %s (%llu bytes, sha256 %s)\n", ExportPlan::Shown(job.name).c_str(),
+                  entry.file.c_str(), static_cast<unsigned long long>(entry.size), entry.sha256.c_str());
     }
     std::fflush(stdout);
+    if (result.ok)
+      ++exported;
+    else
+      notExported.push_back({job.name, ExportPlan::Reason(result.why)});
     // After every recording, so that a run stopped at any point leaves a
     // manifest that lists what is there.
-    if (!WriteManifest(kFolder, manifest)) {
+    if (!session.SaveManifest()) {
       manifestFailed = true;
       break;
     }
-    if (recorded) ++exported;
   }
   if (progressInPlace) std::fprintf(stderr, "\r%-79s\r", "");
 
   for (const auto& [name, reason] : notExported)
     std::fprintf(stderr, "not exported: %s: %s\n", ExportPlan::Shown(name).c_str(), reason.c_str());
   std::printf("%zu exported, %zu already exported, %zu not exported%s\n", exported, alreadyDone, notExported.size(),
-              interrupted ? ", stopped by Ctrl+C" : "");
-  if (manifestFailed) {
-    Error("the manifest " + kFolder + kManifestName + " could not be written");
-    return kExitFolderUnusable;
+              cardGone ? ", the card was removed" : interrupted ? ", stopped by Ctrl+C" : "");
+  if (manifestFailed) return FolderFailure(ExportPlan::RunFailure::kManifestNotWritten);
+  if (cardGone) {
+    Error("the card was removed during the export");
+    return kExitNoCard;
   }
   if (interrupted) return kExitInterrupted;
   return notExported.empty() ? kExitDone : kExitNotAll;
@@ -295,11 +318,17 @@ int main(int argc, char** argv) {
     Error("no card within " + std::to_string(options.waitSeconds) + " seconds");
     return kExitNoCard;
   }
-  LibrarySource source(lib);
+  CheckedSource source(lib);
   RowCollector collector;
   if (RecordingList::Load(source, collector) != RecordingList::LoadResult::kDone) {
     Error("the library's counts of recordings are beyond what can be loaded");
     return kExitNoLibrary;
+  }
+  // A card pulled during the load leaves lists shorter than their counts,
+  // or none: that is no empty card.
+  if (source.CutShort() || !CardPresent(lib)) {
+    Error("the card was removed while its recordings were listed");
+    return kExitNoCard;
   }
   const std::vector<RecordingList::Row> rows = ChosenRows(collector.rows, options);
   if (options.command == Command::kList) return RunList(lib, rows, options);

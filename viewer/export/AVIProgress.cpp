@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "ExportPlan.h"
-#include "ExportRecording.h"
 
 namespace {
 
@@ -22,6 +21,8 @@ IMPLEMENT_DYNAMIC(AVIProgress, CDialog)
 
 AVIProgress::ShellExecuteFn AVIProgress::s_pfnShellExecute = &::ShellExecuteA;
 std::atomic<int> AVIProgress::s_nWorkersRunning{0};
+std::atomic<bool> AVIProgress::s_bInCall{false};
+std::atomic<DWORD> AVIProgress::s_dwCallStart{0};
 
 AVIProgress::AVIProgress(CWnd* pParent, BYTE bBackup)
     : CDialog(IDD_AVI_PROGRESS, pParent),
@@ -30,6 +31,9 @@ AVIProgress::AVIProgress(CWnd* pParent, BYTE bBackup)
       m_bRun(0),
       m_bBackup(bBackup),
       m_bDone(0),
+      m_runFailure(ExportPlan::RunFailure::kNone),
+      m_nBytesNeeded(0),
+      m_nBytesFree(0),
       m_nMode(0) {}
 
 AVIProgress::~AVIProgress() {}
@@ -51,6 +55,7 @@ BOOL AVIProgress::OnInitDialog() {
   m_strFolder = ExportPlan::kFolder;
   m_bDone = 0;
   m_skipped.clear();
+  m_runFailure = ExportPlan::RunFailure::kNone;
   if (!StartThread()) {
     // Without a worker nothing would ever finish: say so and end at once,
     // with no completion prompt, since nothing was exported.
@@ -82,17 +87,49 @@ UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
   if (!FolderExists(pDlg->m_strFolder)) ::CreateDirectoryA(pDlg->m_strFolder, nullptr);
 
   const std::size_t nJobs = static_cast<std::size_t>(pDlg->m_arrJobs.GetSize());
-  if (nJobs > 0) {
+  std::vector<ExportPlan::RecordingFacts> facts(nJobs);
+  std::uint64_t nNeeded = 0;
+  for (std::size_t i = 0; i < nJobs; ++i) {
+    if (i < pDlg->m_arrFacts.size())
+      facts[i] = pDlg->m_arrFacts[i];
+    else
+      facts[i].category = ExportPlan::CategoryOfMode(pDlg->m_nMode);
+    nNeeded += facts[i].bytes;
+  }
+  // The folder's lock is held from here to the worker's end; the manifest
+  // is written after every recording.
+  ExportPlan::ExportSession session(std::string(Bytes(pDlg->m_strFolder)));
+  ExportPlan::RunFailure failure = session.Open();
+  if (failure == ExportPlan::RunFailure::kNone && !session.HasRoomFor(nNeeded, &pDlg->m_nBytesFree))
+    failure = ExportPlan::RunFailure::kNoRoom;
+  pDlg->m_nBytesNeeded = nNeeded;
+
+  if (nJobs > 0 && failure == ExportPlan::RunFailure::kNone) {
     pDlg->m_progTotal.SetRange(0, static_cast<short>(ExportPlan::TotalRangeUpper(nJobs)));
     pDlg->m_progStep.SetRange(0, static_cast<short>(ExportPlan::kStepRange));
     if (pDlg->m_bRun) {
+      // Once the card is gone, or the manifest cannot be written, the rest
+      // are named and not tried.
+      ExportPlan::NotExported stopped = ExportPlan::NotExported::kStopped;
+      bool bGoOn = true;
       for (std::size_t i = 0; i < nJobs; ++i) {
         const CString strName = pDlg->m_arrJobs.GetAt(static_cast<INT_PTR>(i));
         const ExportPlan::BarPositions before = ExportPlan::BeforeJob(i);
         pDlg->m_progTotal.SetPos(before.total);
         pDlg->m_progStep.SetPos(before.step);
-        ExportPlan::NotExported why = ExportPlan::NotExported::kUnsafeName;
-        if (!pDlg->ExportFile(strName, &why)) pDlg->m_skipped.push_back({std::string(Bytes(strName)), why});
+        if (!bGoOn) {
+          pDlg->m_skipped.push_back({std::string(Bytes(strName)), stopped});
+        } else {
+          const ExportPlan::Exported result = pDlg->ExportFile(strName, session, facts[i]);
+          if (!result.ok) pDlg->m_skipped.push_back({std::string(Bytes(strName)), result.why});
+          if (!session.SaveManifest()) {
+            failure = ExportPlan::RunFailure::kManifestNotWritten;
+            bGoOn = false;
+          } else if (result.cardGone) {
+            stopped = ExportPlan::NotExported::kCardGone;
+            bGoOn = false;
+          }
+        }
         if (i == nJobs - 1) {
           const ExportPlan::BarPositions after = ExportPlan::AfterLastJob(nJobs);
           pDlg->m_progTotal.SetPos(after.total);
@@ -102,17 +139,30 @@ UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
       }
     }
   }
+  pDlg->m_runFailure = failure;
 
   --s_nWorkersRunning;
-  // The last touch of the dialog: from here on it may be destroyed.
+  // The last touch of the dialog: from here on it may be destroyed. The
+  // session's lock goes with this frame.
   pDlg->m_bDone.store(1, std::memory_order_release);
   return 0;
 }
 
-bool AVIProgress::ExportFile(CString strName, ExportPlan::NotExported* pWhy) {
-  return ExportPlan::ExportRecording(m_pQorLib, Bytes(strName), ExportPlan::KindOf(m_bBackup, m_nMode), m_nMode, stdout,
-                                     pWhy);
+ExportPlan::Exported AVIProgress::ExportFile(CString strName, ExportPlan::ExportSession& session,
+                                             const ExportPlan::RecordingFacts& facts) {
+  ExportPlan::Job job;
+  job.name = std::string(Bytes(strName));
+  job.kind = ExportPlan::KindOf(m_bBackup, m_nMode);
+  job.mode = m_nMode;
+  job.facts = facts;
+  s_dwCallStart = ::GetTickCount();
+  s_bInCall = true;
+  ExportPlan::Exported result = session.Export(m_pQorLib, job, stdout);
+  s_bInCall = false;
+  return result;
 }
+
+DWORD AVIProgress::CallRunningMs() { return s_bInCall ? ::GetTickCount() - s_dwCallStart : 0; }
 
 bool AVIProgress::FolderExists(CString strPath) {
   CFileStatus status;
@@ -124,10 +174,21 @@ void AVIProgress::OnTimer(UINT_PTR nIDEvent) {
   // Cleared before the prompt, so ticks during the prompt do nothing.
   if (m_bDone.exchange(0, std::memory_order_acquire) == 0) return;
 
+  // Nothing was tried: say why, and claim nothing.
+  if (m_runFailure != ExportPlan::RunFailure::kNone && m_runFailure != ExportPlan::RunFailure::kManifestNotWritten) {
+    const std::string strText = ExportPlan::RunFailureText(m_runFailure, m_nBytesNeeded, m_nBytesFree);
+    MessageBox(strText.c_str(), ExportPlan::kRunFailureTitle, MB_OK | MB_ICONERROR);
+    EndDialog(IDABORT);
+    return;
+  }
   // Before the prompt, which then says only what is true.
   if (!m_skipped.empty()) {
     const std::string strReport = ExportPlan::SkippedReport(m_skipped);
     MessageBox(strReport.c_str(), ExportPlan::kSkippedTitle, MB_OK | MB_ICONWARNING);
+  }
+  if (m_runFailure == ExportPlan::RunFailure::kManifestNotWritten) {
+    const std::string strText = ExportPlan::RunFailureText(m_runFailure);
+    MessageBox(strText.c_str(), ExportPlan::kRunFailureTitle, MB_OK | MB_ICONERROR);
   }
   const std::string strPrompt =
       ExportPlan::CompletionPrompt(m_skipped.size(), static_cast<std::size_t>(m_arrJobs.GetSize()));

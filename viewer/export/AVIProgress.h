@@ -6,9 +6,11 @@
 #include <afxcmn.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "ExportPlan.h"
+#include "ExportSession.h"
 #include "QorLib.h"
 #include "resource.h"
 
@@ -24,13 +26,16 @@ class AVIProgress : public CDialog {
   // put in a start that fails).
   virtual BOOL StartThread();
   static UINT ExportThreadProc(LPVOID pParam);
-  // Exports one recording; runs on the worker thread. False, with the
-  // reason, when the recording was not handed over to the library or its
-  // picture was not written.
-  bool ExportFile(CString strName, ExportPlan::NotExported* pWhy);
+  // Exports one recording into the session's folder; runs on the worker
+  // thread. What landed, or why nothing did.
+  ExportPlan::Exported ExportFile(CString strName, ExportPlan::ExportSession& session,
+                                  const ExportPlan::RecordingFacts& facts);
   static bool FolderExists(CString strPath);
   // Export workers started and not yet at their end, in this process.
   static int WorkersRunning() { return s_nWorkersRunning.load(); }
+  // How long the current recording's export (its library call) has run, in
+  // ms; 0 when no worker is inside one.
+  static DWORD CallRunningMs();
 
   // How the folder is opened in the file explorer; tests put their own
   // function here.
@@ -45,14 +50,24 @@ class AVIProgress : public CDialog {
   BYTE m_bBackup;
   // Set by the worker as its last touch of this object, cleared by the timer.
   std::atomic<BYTE> m_bDone;
-  // The recordings the worker did not export; read once m_bDone is seen.
+  // The card's facts of each job (category, size, duration), in the order of
+  // m_arrJobs; a job without them counts as of the mode's category, size 0.
+  std::vector<ExportPlan::RecordingFacts> m_arrFacts;
+  // Read once m_bDone is seen: the recordings the worker did not export, and
+  // what kept the whole export from starting or made it stop.
   std::vector<ExportPlan::Skipped> m_skipped;
+  ExportPlan::RunFailure m_runFailure;
+  std::uint64_t m_nBytesNeeded;
+  std::uint64_t m_nBytesFree;
   int m_nMode;
   CProgressCtrl m_progTotal;
   CProgressCtrl m_progStep;
 
  protected:
   static std::atomic<int> s_nWorkersRunning;
+  // Set while a worker exports one recording, with the tick it began at.
+  static std::atomic<bool> s_bInCall;
+  static std::atomic<DWORD> s_dwCallStart;
 
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;

@@ -1,5 +1,6 @@
 #include "ExportCommands.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -7,13 +8,19 @@
 
 namespace ExportCommands {
 
-int CollectJobs(const CListCtrl& list, CStringArray& arrJobs) {
+int CollectJobs(const CListCtrl& list, const std::vector<ExportPlan::RecordingFacts>& rowFacts, int category,
+                CStringArray& arrJobs, std::vector<ExportPlan::RecordingFacts>& arrFacts) {
   return ExportPlan::CollectTicked(
       list.GetItemCount(), [&](int i) { return list.GetCheck(i) > 0; },
-      [&](int i) { arrJobs.Add(list.GetItemText(i, 1)); });
+      [&](int i) {
+        arrJobs.Add(list.GetItemText(i, 1));
+        arrFacts.push_back(static_cast<std::size_t>(i) < rowFacts.size() ? rowFacts[static_cast<std::size_t>(i)]
+                                                                         : ExportPlan::RecordingFacts{category, 0, 0});
+      });
 }
 
-void Run(const ExportPlan::Command& command, const CListCtrl& list, CQorLib& lib, CWnd& owner) {
+void Run(const ExportPlan::Command& command, const CListCtrl& list,
+         const std::vector<ExportPlan::RecordingFacts>& rowFacts, CQorLib& lib, CWnd& owner) {
   std::unique_ptr<AVIProgress> pProgress(new AVIProgress(nullptr, command.backup));
   pProgress->m_pQorLib = &lib;
   if (command.convert) {
@@ -21,7 +28,7 @@ void Run(const ExportPlan::Command& command, const CListCtrl& list, CQorLib& lib
     std::printf("%s", command.trace);
   }
 
-  if (CollectJobs(list, pProgress->m_arrJobs) >= 1) {
+  if (CollectJobs(list, rowFacts, command.category, pProgress->m_arrJobs, pProgress->m_arrFacts) >= 1) {
     pProgress->DoModal();
     return;
   }
@@ -30,5 +37,13 @@ void Run(const ExportPlan::Command& command, const CListCtrl& list, CQorLib& lib
 }
 
 bool ExportRunning() { return AVIProgress::WorkersRunning() > 0; }
+
+namespace {
+std::atomic<unsigned> g_callBoundMs{ExportPlan::kMakeCallBoundMs};
+}  // namespace
+
+bool ExportCallBlocked() { return AVIProgress::CallRunningMs() > g_callBoundMs.load(); }
+
+void SetExportCallBound(unsigned ms) { g_callBoundMs = ms; }
 
 }  // namespace ExportCommands

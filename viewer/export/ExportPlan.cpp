@@ -1,5 +1,6 @@
 #include "ExportPlan.h"
 
+#include "Manifest.h"
 #include "resource.h"
 
 namespace ExportPlan {
@@ -20,14 +21,6 @@ const Command kCommands[kCommandCount] = {
 };
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
 
 bool IsForbidden(unsigned char c) {
   if (c < 0x20 || c == 0x7F) return true;
@@ -53,11 +46,11 @@ bool IsDeviceName(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (EqualsNoCase(base, device)) return true;
+    if (EqualNoCase(base, device)) return true;
   }
   if (base.size() < 4) return false;
   const std::string_view prefix = base.substr(0, 3);
-  if (!EqualsNoCase(prefix, "COM") && !EqualsNoCase(prefix, "LPT")) return false;
+  if (!EqualNoCase(prefix, "COM") && !EqualNoCase(prefix, "LPT")) return false;
   const std::string_view rest = base.substr(3);
   if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') return true;
   // Superscript digits after COM and LPT name devices too; in a multi-byte
@@ -67,9 +60,24 @@ bool IsDeviceName(std::string_view name) {
 
 }  // namespace
 
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
 JobKind KindOf(std::uint8_t backup, int mode) {
   if (backup != 0) return JobKind::RawBackup;
   return mode == ModePhoto ? JobKind::Picture : JobKind::Avi;
+}
+
+int CategoryOfMode(int mode) {
+  for (const Command& c : kCommands) {
+    if (c.convert && c.mode == mode) return c.category;
+  }
+  return 0;
 }
 
 const Command* Commands() { return kCommands; }
@@ -122,6 +130,24 @@ const char* Reason(NotExported why) {
       return "there was not enough memory for the picture";
     case NotExported::kPictureNotWritten:
       return "its picture file could not be written";
+    case NotExported::kNoPicture:
+      return "the library delivered no picture; nothing was written";
+    case NotExported::kNoFile:
+      return "the library wrote no file for it";
+    case NotExported::kEmptyFile:
+      return "the library wrote an empty file, which was removed";
+    case NotExported::kCardRemoved:
+      return "the card was removed during its export; what was written ends in .incomplete";
+    case NotExported::kDiskFull:
+      return "the disk was full after its export; what was written ends in .incomplete";
+    case NotExported::kCardGone:
+      return "the card was removed before its turn";
+    case NotExported::kNotReadBack:
+      return "its file could not be read back";
+    case NotExported::kNotSetAside:
+      return "an earlier file of its name could not be set aside";
+    case NotExported::kStopped:
+      return "the export stopped before its turn";
   }
   return "";
 }
@@ -150,6 +176,29 @@ std::string CompletionPrompt(std::size_t skipped, std::size_t total) {
   if (skipped == 0) return CompletionPrompt();
   const char* first = skipped >= total ? "No recording was exported." : "The other recordings were exported.";
   return std::string(first) + "\nThe folder is " + kFolder + ". Do you want to open the folder?";
+}
+
+bool RoomFor(std::uint64_t needed, std::uint64_t free) { return free >= kLowSpace && free - kLowSpace >= needed; }
+
+std::string RunFailureText(RunFailure failure, std::uint64_t needed, std::uint64_t free) {
+  const std::string folder = kFolder;
+  switch (failure) {
+    case RunFailure::kNone:
+      break;
+    case RunFailure::kNoFolder:
+      return "The folder " + folder + " could not be made or written, so nothing was saved.";
+    case RunFailure::kBusy:
+      return "Another export into " + folder + " is running, so nothing was saved. Please try again when it has ended.";
+    case RunFailure::kManifestUnreadable:
+      return "The list of exported files " + folder + kManifestName + " could not be read, so nothing was saved.";
+    case RunFailure::kNoRoom:
+      return "The disk of " + folder + " has " + std::to_string(free >> 20) + " MB free, and the ticked recordings need " +
+             std::to_string((needed + (1 << 20) - 1) >> 20) + " MB, so nothing was saved. Please make room or tick fewer.";
+    case RunFailure::kManifestNotWritten:
+      return "The list of exported files " + folder + kManifestName +
+             " could not be written, so the export stopped.";
+  }
+  return "";
 }
 
 }  // namespace ExportPlan

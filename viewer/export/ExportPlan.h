@@ -31,6 +31,8 @@ enum class JobKind { Avi, Picture, RawBackup };
 
 // What one recording of a job becomes.
 JobKind KindOf(std::uint8_t backup, int mode);
+// The category whose conversion command gives that mode (Event for none).
+int CategoryOfMode(int mode);
 
 // One export button.
 struct Command {
@@ -98,12 +100,21 @@ bool PictureFits(std::uint32_t count);
 
 inline constexpr char kPromptTitle[] = "Saved";
 
-// Why a ticked recording was not handed over to the library.
+// Why a ticked recording was not exported.
 enum class NotExported {
   kUnsafeName,           // its name is no plain file name in the folder
   kPictureCountRefused,  // the picture call reported more bytes than its buffer
   kNoMemory,             // no memory for the picture's buffer
   kPictureNotWritten,    // the picture file could not be created or written in full
+  kNoPicture,            // the picture call delivered no bytes
+  kNoFile,               // no file appeared or changed in the folder
+  kEmptyFile,            // only an empty file appeared, which was removed
+  kCardRemoved,          // the card was gone after its make: its file is kept as .incomplete
+  kDiskFull,             // the disk was left full: its file is kept as .incomplete
+  kCardGone,             // the card had been removed before its turn
+  kNotReadBack,          // its file could not be flushed and read back for the manifest
+  kNotSetAside,          // an earlier file of its name could not be set aside
+  kStopped,              // the export stopped before its turn
 };
 struct Skipped {
   std::string name;
@@ -129,5 +140,35 @@ inline constexpr char kNoWorkerTitle[] = "Export";
 inline constexpr char kNoWorkerText[] = "The export could not start, so nothing was saved. Please try again.";
 // The completion prompt's text, naming the folder.
 std::string CompletionPrompt();
+
+// What the whole export is judged by, before and after each make.
+// Free bytes below this after a make mean the disk was left full: the
+// make's file cannot be trusted. A run needs the ticked recordings' sizes
+// and this much besides.
+inline constexpr std::uint64_t kLowSpace = 1 << 20;
+// Whether a run of recordings of `needed` bytes in all fits `free` bytes.
+bool RoomFor(std::uint64_t needed, std::uint64_t free);
+
+// Why an export did not start, or stopped for all that was left.
+enum class RunFailure {
+  kNone,
+  kNoFolder,            // the folder could not be made
+  kBusy,                // another export holds the folder's lock
+  kManifestUnreadable,  // the manifest could not be read
+  kNoRoom,              // the disk has less room than the recordings' sizes
+  kManifestNotWritten,  // the manifest could not be written: the export stopped
+};
+inline constexpr char kRunFailureTitle[] = "Export";
+// The box's text; for kNoRoom with the sizes in MB.
+std::string RunFailureText(RunFailure failure, std::uint64_t needed = 0, std::uint64_t free = 0);
+
+// How long one make call may run before the program, once its window is
+// closed, takes the call as blocked and ends without it. A make converts a
+// whole recording: the largest a card lists (4 GiB) read from a slow card
+// reader at 5 MB/s takes about 14 minutes, so the bound is twice that.
+inline constexpr unsigned kMakeCallBoundMs = 30 * 60 * 1000;
+
+// Letter case folded as the folder's names are: ASCII letters only.
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 }  // namespace ExportPlan

@@ -1,5 +1,9 @@
 #include "ExportRecording.h"
 
+#include "Manifest.h"
+
+#include <io.h>
+
 #include <memory>
 #include <new>
 #include <string>
@@ -16,7 +20,7 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 }  // namespace
 
 bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, int mode, std::FILE* trace,
-                     NotExported* why) {
+                     NotExported* why, std::string* part) {
   // The library names its own files after the recording and the picture
   // path is the folder followed by the name: a name that is no plain file
   // name in the folder is skipped, and reported.
@@ -52,19 +56,27 @@ bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, in
   std::string strPath;
   PicturePath(name, &strPath);
   if (trace != nullptr) std::fprintf(trace, "%s \n", strPath.c_str());
-  // A count beyond the buffer cannot be trusted: nothing is written and an
-  // existing file of that name is kept.
+  // A count beyond the buffer cannot be trusted: nothing is written.
   if (!PictureFits(dwLength)) {
     *why = NotExported::kPictureCountRefused;
     return false;
   }
-  // A file that could not be made (a folder of that name, a read-only file,
-  // a full disk) or was cut short is reported, not counted as saved.
-  FilePtr file(std::fopen(strPath.c_str(), "wb"));
-  bool written = file != nullptr;
-  if (written && dwLength > 0) written = std::fwrite(pBuffer.get(), 1, dwLength, file.get()) == dwLength;
+  // No bytes is no picture: an empty file would stand for one.
+  if (dwLength == 0) {
+    *why = NotExported::kNoPicture;
+    return false;
+  }
+  // A file that could not be made (a folder of that name, a full disk) or
+  // was cut short is reported, not counted as saved, and removed.
+  *part = strPath + kPartSuffix;
+  FilePtr file(std::fopen(part->c_str(), "wb"));
+  bool written = file != nullptr && std::fwrite(pBuffer.get(), 1, dwLength, file.get()) == dwLength &&
+                 std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
   if (file) written = std::fclose(file.release()) == 0 && written;
-  if (!written) *why = NotExported::kPictureNotWritten;
+  if (!written) {
+    ::DeleteFileA(part->c_str());
+    *why = NotExported::kPictureNotWritten;
+  }
   return written;
 }
 

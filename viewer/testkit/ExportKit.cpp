@@ -9,6 +9,7 @@
 namespace qorui {
 
 const char kFolder[] = "C:\\DizodOda\\";
+const char kManifestFile[] = "manifest.sha256";
 
 namespace {
 
@@ -120,17 +121,9 @@ ScratchOutputFolder::~ScratchOutputFolder() {
   if (!m_saved.empty()) ::MoveFileA(m_saved.c_str(), std::string(kFolder, sizeof kFolder - 2).c_str());
 }
 
-void ScratchOutputFolder::RemoveOutput() {
-  for (const std::string& name : Files()) ::DeleteFileA(File(name).c_str());
-  ::RemoveDirectoryA(std::string(kFolder, sizeof kFolder - 2).c_str());
-}
+namespace {
 
-bool ScratchOutputFolder::Exists() {
-  const DWORD attr = ::GetFileAttributesA(kFolder);
-  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::vector<std::string> ScratchOutputFolder::Files() {
+std::vector<std::string> PlainFiles() {
   std::vector<std::string> names;
   WIN32_FIND_DATAA fd;
   HANDLE find = ::FindFirstFileA((std::string(kFolder) + "*").c_str(), &fd);
@@ -141,6 +134,33 @@ std::vector<std::string> ScratchOutputFolder::Files() {
   ::FindClose(find);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+}  // namespace
+
+void ScratchOutputFolder::RemoveOutput() {
+  for (const std::string& name : PlainFiles()) {
+    ::SetFileAttributesA(File(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileA(File(name).c_str());
+  }
+  ::RemoveDirectoryA(std::string(kFolder, sizeof kFolder - 2).c_str());
+}
+
+bool ScratchOutputFolder::Exists() {
+  const DWORD attr = ::GetFileAttributesA(kFolder);
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<std::string> ScratchOutputFolder::Files() {
+  std::vector<std::string> names = PlainFiles();
+  names.erase(std::remove(names.begin(), names.end(), std::string(kManifestFile)), names.end());
+  return names;
+}
+
+std::string ScratchOutputFolder::Manifest() {
+  std::string text;
+  qortest::ReadFile(File(kManifestFile), &text);
+  return text;
 }
 
 ULONGLONG ScratchOutputFolder::Identity() {

@@ -17,7 +17,8 @@ class AVIProgress;
 
 namespace qorui {
 
-extern const char kFolder[];  // "C:\DizodOda\"
+extern const char kFolder[];        // "C:\DizodOda\"
+extern const char kManifestFile[];  // "manifest.sha256"
 
 // The progress dialog of this thread and its object, or null.
 HWND FindProgressDialog();
@@ -73,8 +74,10 @@ class ScratchOutputFolder {
 
   static std::string File(const std::string& name) { return std::string(kFolder) + name; }
   static bool Exists();
-  // Names of the files in the folder, sorted.
+  // Names of the files in the folder, sorted, but for the manifest.
   static std::vector<std::string> Files();
+  // The manifest's text; empty when there is none.
+  static std::string Manifest();
   // The file system's identity of the folder (its file index), 0 when
   // absent: a folder made anew gets another one.
   static ULONGLONG Identity();

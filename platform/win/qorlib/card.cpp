@@ -189,6 +189,18 @@ Card ParseCard(const std::string& text, bool withHostile) {
         ++card.rejectedLines;
       continue;
     }
+    if (f[0] == "make") {
+      const MakeFault fault = f.size() != 3        ? MakeFault::kNone
+                              : f[2] == "nothing" ? MakeFault::kNothing
+                              : f[2] == "short"   ? MakeFault::kShort
+                              : f[2] == "pull"    ? MakeFault::kPull
+                                                  : MakeFault::kNone;
+      if (fault != MakeFault::kNone)
+        card.makeFaults.emplace_back(f[1], fault);
+      else
+        ++card.rejectedLines;
+      continue;
+    }
     if (f[0] == "hostile") {
       if (!withHostile || !ParseHostile(f, &card)) ++card.rejectedLines;
       continue;
@@ -216,6 +228,27 @@ const Recording* FindRecordingByName(const Card& card, const char* name) {
     if (r.name == name) return &r;
   }
   return nullptr;
+}
+
+MakeFault MakeFaultOf(const Card& card, const char* name) {
+  if (name == nullptr) return MakeFault::kNone;
+  for (const auto& [faultName, fault] : card.makeFaults) {
+    if (faultName == name) return fault;
+  }
+  return MakeFault::kNone;
+}
+
+size_t MadeLength(MakeFault fault, size_t length) {
+  switch (fault) {
+    case MakeFault::kNothing:
+      return 0;
+    case MakeFault::kShort:
+    case MakeFault::kPull:
+      return length / 2;
+    case MakeFault::kNone:
+      break;
+  }
+  return length;
 }
 
 int CountRecordings(const Card& card, BYTE category) {

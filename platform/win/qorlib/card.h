@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qorcard {
@@ -50,8 +51,19 @@ struct Hostility {
   DWORD blockMakeMs = 0;
 };
 
+// How the make calls for one recording go wrong, from a "make NAME ..." line:
+// an export cut short as a pulled card or a failing library leaves it.
+enum class MakeFault {
+  kNone,
+  kNothing,  // nothing is written (the picture call delivers no bytes)
+  kShort,    // only the first half of the bytes is written or delivered
+  kPull,     // the first half, and then the card is taken out
+};
+
 struct Card {
   int disk = kDefaultDisk;
+  // By recording name, exactly as written (letter case counts).
+  std::vector<std::pair<std::string, MakeFault>> makeFaults;
   std::vector<Recording> recordings;  // in the order of the description
   int rejectedLines = 0;              // lines that were neither blank, comment nor valid
   Hostility hostility;
@@ -71,6 +83,12 @@ const Recording* FindRecording(const Card& card, BYTE category, const char* name
 const Recording* FindRecordingByName(const Card& card, const char* name);
 
 int CountRecordings(const Card& card, BYTE category);
+
+// The fault of the make calls for that name; kNone when no line names it.
+MakeFault MakeFaultOf(const Card& card, const char* name);
+
+// The bytes that a make with that fault writes or delivers.
+size_t MadeLength(MakeFault fault, size_t length);
 
 // Fills at most capacity entries of the category in description order; any of
 // the three arrays may be null. Returns the number filled.

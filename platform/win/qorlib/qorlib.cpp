@@ -196,6 +196,27 @@ void MakeDelay() {
 #endif
 }
 
+// The card taken out, as a user pulls it: its folder is renamed to
+// FOLDER.pulled, from where a test puts it back.
+void PullCard(const std::string& folder) { ::MoveFileA(folder.c_str(), (folder + ".pulled").c_str()); }
+
+// Writes what the make of `name` makes, as its card's "make" line has it go
+// wrong: nothing at all, or only the first half (and then the card goes).
+int WriteMade(const qorcard::Card& card, const std::string& folder, const char* name, const std::string& path,
+              const std::vector<unsigned char>& bytes) {
+  const qorcard::MakeFault fault = qorcard::MakeFaultOf(card, name);
+  if (fault == qorcard::MakeFault::kNothing) return 0;
+  bool good = false;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(qorcard::MadeLength(fault, bytes.size())));
+    good = out.good();
+  }
+  if (fault == qorcard::MakeFault::kPull) PullCard(folder);
+  return good && fault == qorcard::MakeFault::kNone ? 1 : 0;
+}
+
 // Where the hostile variant writes a recording: the name taken as a path,
 // absolute when it names a drive or starts at a root, else inside the
 // output folder, as a library would that trusts the names it lists.
@@ -215,10 +236,7 @@ int MakeHostileFile(const qorcard::Card& card, const std::string& folder, const 
   std::string payload = rec != nullptr && !rec->name.empty() ? PayloadPath(folder, rec->name) : std::string();
   if (payload.empty() || !ReadFileBytes(payload, 64u << 20, &bytes))
     bytes = qorcard::MakePlaceholder(rec != nullptr ? *rec : named, formType);
-  std::ofstream out(HostileOutputPath(name) + extension, std::ios::binary | std::ios::trunc);
-  if (!out) return 0;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return out.good() ? 1 : 0;
+  return WriteMade(card, folder, name, HostileOutputPath(name) + extension, bytes);
 }
 
 int MakeExportFile(QORHANDLE context, const char* name, const char* extension, const char formType[4]) {
@@ -233,10 +251,7 @@ int MakeExportFile(QORHANDLE context, const char* name, const char* extension, c
   std::vector<unsigned char> bytes;
   std::string payload = PayloadPath(folder, rec->name);
   if (payload.empty() || !ReadFileBytes(payload, 64u << 20, &bytes)) bytes = qorcard::MakePlaceholder(*rec, formType);
-  std::ofstream out(std::string(kOutputFolder) + rec->name + extension, std::ios::binary | std::ios::trunc);
-  if (!out) return 0;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return out.good() ? 1 : 0;
+  return WriteMade(card, folder, name, std::string(kOutputFolder) + rec->name + extension, bytes);
 }
 
 }  // namespace
@@ -476,6 +491,8 @@ int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD*
   if (!IsOpen(hContext) || !LoadCard(&card, &folder)) return 0;
   Sleep(card.hostility.blockMakeMs);
   const qorcard::Recording* rec = qorcard::FindRecordingByName(card, pszName);
+  const qorcard::MakeFault fault = qorcard::MakeFaultOf(card, pszName);
+  if (fault == qorcard::MakeFault::kNothing) return 0;
   if (rec == nullptr && kHostile) {
     const std::vector<unsigned char>& jpeg = qorcard::BuiltinJpeg();
     std::memcpy(pBuffer, jpeg.data(), jpeg.size());
@@ -496,7 +513,10 @@ int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD*
   *pdwLength = static_cast<DWORD>(bytes.size());
 #endif
   if (card.hostility.pictureLength) *pdwLength = card.hostility.pictureLengthValue;
-  return 1;
+  if (fault == qorcard::MakeFault::kNone) return 1;
+  *pdwLength = static_cast<DWORD>(qorcard::MadeLength(fault, *pdwLength));
+  if (fault == qorcard::MakeFault::kPull) PullCard(folder);
+  return 0;
 }
 
 int WINAPI QorTest_GetLastCall(QorTestCall* pCall) {

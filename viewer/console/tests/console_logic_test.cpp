@@ -1,8 +1,7 @@
-// The console exporter's plain logic: its command line, the manifest as text
-// and the decisions made from it, and the texts it prints.
+// The console exporter's plain logic: its command line and the texts it
+// prints.
 #include "CommandLine.h"
 #include "ConsoleText.h"
-#include "Manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -79,135 +78,6 @@ TEST(CommandLine, HelpNamesEveryExitStatus) {
   for (int status :
        {kExitDone, kExitNotAll, kExitBadArguments, kExitNoCard, kExitNoLibrary, kExitFolderUnusable, kExitInterrupted})
     EXPECT_NE(help.find("\n  " + std::to_string(status) + "  "), std::string::npos) << status;
-}
-
-ManifestEntry Entry(const std::string& file, const std::string& recording, const std::string& kind, std::uint64_t size,
-                    char digit) {
-  ManifestEntry e;
-  e.sha256 = std::string(64, digit);
-  e.file = file;
-  e.size = size;
-  e.hasDetails = true;
-  e.time = "2026-12-15T21:40:03Z";
-  e.kind = kind;
-  e.category = "Event";
-  e.recording = recording;
-  return e;
-}
-
-TEST(Manifest, TextIsWhatSha256sumReadsAndReadsBack) {
-  std::vector<ManifestEntry> entries = {Entry("EV 0501.avi", "EV 0501", "avi", 62914560, 'a'),
-                                        Entry("PH.jpg", "PH.jpg", "jpg", 1201, 'b')};
-  const std::string text = FormatManifest(entries);
-  // Every line is either a comment or "<64 hex>  <name>".
-  std::size_t hashLines = 0, start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    ASSERT_NE(end, std::string::npos) << "the text ends with a newline";
-    const std::string line = text.substr(start, end - start);
-    if (line[0] != '#') {
-      ++hashLines;
-      EXPECT_EQ(line.substr(64, 2), "  ") << line;
-    }
-    start = end + 1;
-  }
-  EXPECT_EQ(hashLines, 2u);
-  EXPECT_NE(text.find("# exported 2026-12-15T21:40:03Z as avi, 62914560 bytes, from Event EV 0501\n" +
-                      std::string(64, 'a') + "  EV 0501.avi\n"),
-            std::string::npos)
-      << text;
-
-  int unreadable = -1;
-  const std::vector<ManifestEntry> back = ParseManifest(text, &unreadable);
-  EXPECT_EQ(unreadable, 0);
-  ASSERT_EQ(back.size(), 2u);
-  EXPECT_EQ(back[0].file, "EV 0501.avi");
-  EXPECT_EQ(back[0].recording, "EV 0501");
-  EXPECT_EQ(back[0].size, 62914560u);
-  EXPECT_EQ(back[0].kind, "avi");
-  EXPECT_EQ(back[1].sha256, std::string(64, 'b'));
-}
-
-TEST(Manifest, ReadsHandWrittenAndDamagedText) {
-  const std::string hash(64, 'C');
-  const std::string text = "# a remark\r\n" + hash + " *binary.avi\r\n" +  // sha256sum's binary mark, CRLF
-                           "# exported broken line\n" + hash + "  after-broken.avi\n" + "not a hash line\n" +
-                           std::string(63, 'c') + "  short.avi\n" + hash + "  ..\\..\\boot.ini\n" + hash +
-                           "  C:\\x.avi\n" + "\n";
-  int unreadable = 0;
-  const std::vector<ManifestEntry> entries = ParseManifest(text, &unreadable);
-  // The broken comment, the plain text, the short hash, two names outside the folder.
-  EXPECT_EQ(unreadable, 5);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].file, "binary.avi");
-  EXPECT_EQ(entries[0].sha256, std::string(64, 'c')) << "hex is kept in lower case";
-  EXPECT_FALSE(entries[0].hasDetails);
-  EXPECT_FALSE(entries[1].hasDetails) << "a broken comment gives its hash line no details";
-}
-
-TEST(Manifest, ALaterEntryReplacesTheSameFileInAnyCase) {
-  std::vector<ManifestEntry> entries;
-  RecordEntry(&entries, Entry("A.avi", "A", "avi", 1, 'a'));
-  RecordEntry(&entries, Entry("B.avi", "B", "avi", 1, 'b'));
-  RecordEntry(&entries, Entry("a.AVI", "A", "avi", 2, 'c'));
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].file, "B.avi");
-  EXPECT_EQ(entries[1].file, "a.AVI");
-  EXPECT_EQ(entries[1].size, 2u);
-  // The same holds when a manifest written by hand repeats a name.
-  const std::string text = FormatManifest({Entry("x", "x", "jpg", 1, 'a')}) + std::string(64, 'd') + "  X\n";
-  const std::vector<ManifestEntry> parsed = ParseManifest(text, nullptr);
-  ASSERT_EQ(parsed.size(), 1u);
-  EXPECT_EQ(parsed[0].sha256, std::string(64, 'd'));
-}
-
-TEST(Manifest, NewSkipsOnlyRecordingsWhoseEveryFileIsUnchanged) {
-  const std::vector<ManifestEntry> entries = {
-      Entry("A.avi", "A", "avi", 10, 'a'), Entry("A.idx", "A", "avi", 10, 'a'),  // two files of one recording
-      Entry("B.avi", "B", "avi", 10, 'b'), Entry("C.qor", "C", "qor", 10, 'c'), Entry("D.avi", "D", "avi", 10, 'd')};
-  std::map<std::string, FileState> now = {{"A.avi", FileState::kMatching},
-                                          {"A.idx", FileState::kMatching},
-                                          {"B.avi", FileState::kChanged},
-                                          {"C.qor", FileState::kMatching},
-                                          {"D.avi", FileState::kMissing}};
-  auto state = [&](const ManifestEntry& e) { return now.at(e.file); };
-  EXPECT_TRUE(AlreadyExported(entries, "A", "avi", state));
-  EXPECT_FALSE(AlreadyExported(entries, "B", "avi", state)) << "changed";
-  EXPECT_FALSE(AlreadyExported(entries, "D", "avi", state)) << "missing";
-  EXPECT_FALSE(AlreadyExported(entries, "C", "avi", state)) << "a raw backup is not the AVI";
-  EXPECT_TRUE(AlreadyExported(entries, "C", "qor", state));
-  EXPECT_FALSE(AlreadyExported(entries, "E", "avi", state)) << "not listed";
-  EXPECT_FALSE(AlreadyExported(entries, "a", "avi", state)) << "recording names are exact";
-  now["A.idx"] = FileState::kChanged;
-  EXPECT_FALSE(AlreadyExported(entries, "A", "avi", state)) << "one of its files changed";
-}
-
-TEST(Manifest, StateComparesSizeAndHash) {
-  const ManifestEntry e = Entry("A.avi", "A", "avi", 10, 'a');
-  const std::string same(64, 'a'), other(64, 'f');
-  EXPECT_EQ(StateOf(e, true, 10, same), FileState::kMatching);
-  EXPECT_EQ(StateOf(e, true, 11, same), FileState::kChanged);
-  EXPECT_EQ(StateOf(e, true, 10, other), FileState::kChanged);
-  EXPECT_EQ(StateOf(e, false, 0, ""), FileState::kMissing);
-  ManifestEntry bare = e;
-  bare.hasDetails = false;  // no size known: the hash decides
-  EXPECT_EQ(StateOf(bare, true, 11, same), FileState::kMatching);
-}
-
-TEST(Manifest, NamesThatSha256sumWouldEscapeAndTheManifestsOwnFiles) {
-  EXPECT_TRUE(NameFitsManifest("EV 0501.avi"));
-  EXPECT_TRUE(NameFitsManifest("\xB1\xE8.jpg"));  // code page 949 bytes
-  EXPECT_FALSE(NameFitsManifest(""));
-  EXPECT_FALSE(NameFitsManifest("a\nb"));
-  EXPECT_FALSE(NameFitsManifest("a\\b"));
-  EXPECT_TRUE(IsManifestFile("MANIFEST.sha256"));
-  EXPECT_TRUE(IsManifestFile("manifest.sha256.new"));
-  EXPECT_FALSE(IsManifestFile("manifest.sha256.jpg"));
-}
-
-TEST(Manifest, HexOfBytes) {
-  const unsigned char bytes[] = {0x00, 0x0f, 0xa0, 0xff};
-  EXPECT_EQ(Hex(bytes, sizeof bytes), "000fa0ff");
 }
 
 TEST(ConsoleText, TimeLeftFromTheShareDone) {

@@ -95,6 +95,23 @@ TEST(CardDescription, RejectsBadDiskLinesButKeepsTheRest) {
   EXPECT_EQ(card.recordings.size(), 1u);
 }
 
+// "make" lines are read by every variant; letter case tells names apart.
+TEST(MakeLines, NameTheirRecordingExactlyAndRejectWhatDoesNotFit) {
+  const Card card = ParseCard(
+      "Event EV1 E\nmake EV1 nothing\nmake ev1 short\nmake PH.jpg pull\n"
+      "make EV1\nmake EV1 late\nmake EV1 short extra\n");
+  EXPECT_EQ(card.rejectedLines, 3);
+  EXPECT_EQ(qorcard::MakeFaultOf(card, "EV1"), qorcard::MakeFault::kNothing);
+  EXPECT_EQ(qorcard::MakeFaultOf(card, "ev1"), qorcard::MakeFault::kShort);
+  EXPECT_EQ(qorcard::MakeFaultOf(card, "PH.jpg"), qorcard::MakeFault::kPull);
+  EXPECT_EQ(qorcard::MakeFaultOf(card, "Ev1"), qorcard::MakeFault::kNone);
+  EXPECT_EQ(qorcard::MakeFaultOf(card, nullptr), qorcard::MakeFault::kNone);
+  EXPECT_EQ(qorcard::MadeLength(qorcard::MakeFault::kNone, 7), 7u);
+  EXPECT_EQ(qorcard::MadeLength(qorcard::MakeFault::kNothing, 7), 0u);
+  EXPECT_EQ(qorcard::MadeLength(qorcard::MakeFault::kShort, 7), 3u);
+  EXPECT_EQ(qorcard::MadeLength(qorcard::MakeFault::kPull, 7), 3u);
+}
+
 TEST(HostileLines, AreReadOnlyWhenAskedFor) {
   const char* text = "hostile counts 1 2 3 4\nhostile list-claim 5\nEvent A E\n";
   Card plain = ParseCard(text);

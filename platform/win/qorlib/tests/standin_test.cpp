@@ -227,6 +227,57 @@ TEST_F(StandIn, MakeFileCallsWriteIntoTheExportFolder) {
   EXPECT_FALSE(qortest::FileExists(missing.Path()));
 }
 
+// A "make" line spoils that recording's make calls: nothing written, half
+// of it, or half and then the card taken out; the other recordings and the
+// same calls without the line are whole.
+TEST_F(StandIn, MakeLinesSpoilTheirRecordingsExports) {
+  qortest::OutputFolderLock lock;
+  CreateDirectoryA(kOutputFolder, nullptr);
+  const std::string payload(1000, 'p');
+  struct Case {
+    const char* line;  // the make line's word, or none
+    int result;
+    std::size_t written;  // bytes of the file, npos for none
+    std::size_t delivered;  // bytes of the picture
+    bool pulled;
+  };
+  const std::size_t kNone = std::string::npos;
+  const Case cases[] = {
+      {nullptr, 1, 1000, 1000, false},
+      {"nothing", 0, kNone, 0, false},
+      {"short", 0, 500, 500, false},
+      {"pull", 0, 500, 500, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line != nullptr ? c.line : "none");
+    const std::string name = qortest::UniqueName("MK");
+    OutputFile aviOut(name + ".avi"), qorOut(name + ".qor");
+    ASSERT_TRUE(qortest::WriteFile(card.File(name + ".bin"), payload));
+    const std::string line = c.line != nullptr ? "make " + name + " " + c.line + "\n" : std::string();
+    const std::string description = "Event " + name + " E 1000 1\nEvent OTHER E 10 1\n" + line;
+    for (auto make : {avi, qor}) {
+      ASSERT_TRUE(card.Describe(description));
+      EXPECT_EQ(make(ctx, name.c_str()), c.result);
+      const std::string path = make == avi ? aviOut.Path() : qorOut.Path();
+      std::string bytes;
+      EXPECT_EQ(qortest::ReadFile(path, &bytes) ? bytes.size() : kNone, c.written);
+      EXPECT_EQ(card.Pulled(), c.pulled);
+      if (card.Pulled()) {
+        BYTE disk = 9;
+        check(ctx, &disk);
+        EXPECT_EQ(disk, 0) << "the card is out";
+        ASSERT_TRUE(card.PutBack());
+      }
+    }
+    std::vector<BYTE> buffer(QOR_PICTURE_BUFFER_SIZE);
+    DWORD length = 12345;
+    EXPECT_EQ(picture(ctx, name.c_str(), &length, buffer.data()), c.result);
+    EXPECT_EQ(length, c.delivered);
+    EXPECT_EQ(card.Pulled(), c.pulled);
+    if (card.Pulled()) ASSERT_TRUE(card.PutBack());
+  }
+}
+
 class HostileStandIn : public StandIn {
  protected:
   const char* Variant() const override { return "hostile"; }

@@ -61,18 +61,34 @@ TempFolder::~TempFolder() { Remove(); }
 
 void TempFolder::Create() { CreateDirectoryA(m_path.c_str(), nullptr); }
 
-void TempFolder::Remove() {
+namespace {
+
+void RemoveFolder(const std::string& path) {
   WIN32_FIND_DATAA fd;
-  HANDLE find = FindFirstFileA((m_path + "\\*").c_str(), &fd);
+  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &fd);
   if (find != INVALID_HANDLE_VALUE) {
     do {
       std::string name = fd.cFileName;
-      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileA((m_path + "\\" + name).c_str());
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileA((path + "\\" + name).c_str());
     } while (FindNextFileA(find, &fd));
     FindClose(find);
   }
-  RemoveDirectoryA(m_path.c_str());
+  RemoveDirectoryA(path.c_str());
 }
+
+}  // namespace
+
+void TempFolder::Remove() {
+  RemoveFolder(m_path);
+  RemoveFolder(m_path + ".pulled");
+}
+
+bool TempFolder::Pulled() const {
+  const DWORD attr = GetFileAttributesA((m_path + ".pulled").c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool TempFolder::PutBack() { return MoveFileA((m_path + ".pulled").c_str(), m_path.c_str()) != 0; }
 
 TempCard::TempCard(const std::string& description) {
   char buf[MAX_PATH] = {};

@@ -33,10 +33,15 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
   const std::string& Path() const { return m_path; }
   std::string File(const std::string& name) const { return m_path + "\\" + name; }
-  // Removes the folder and its files now (the card is taken out).
+  // Removes the folder and its files now (the card is taken out), and the
+  // folder of a card that a "make ... pull" line took out.
   void Remove();
   // Creates it again, empty.
   void Create();
+  // Whether a "make ... pull" line took the card out (FOLDER.pulled), and
+  // putting it back.
+  bool Pulled() const;
+  bool PutBack();
 
  private:
   std::string m_path;

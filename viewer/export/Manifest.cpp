@@ -4,22 +4,14 @@
 
 #include "ExportPlan.h"
 
-namespace QorExport {
+namespace ExportPlan {
 
 namespace {
 
 const char kHeading[] =
-    "# QorExport manifest: one entry per exported file, its SHA-256 on the line after its comment.\n"
+    "# Exported recordings: one entry per file, its SHA-256 on the line after its comment.\n"
     "# Check it in this folder with: sha256sum -c manifest.sha256 (or QorExport verify)\n";
 const char kEntryPrefix[] = "# exported ";
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 bool IsHex64(std::string_view s) {
   if (s.size() != 64) return false;
@@ -38,17 +30,44 @@ bool Take(std::string_view* rest, std::string_view delimiter, std::string_view* 
   return true;
 }
 
-// "2026-...Z as avi, 123 bytes, from Event NAME"
+// Decimal digits only, at most `most`.
+bool Number(std::string_view digits, std::uint64_t most, std::uint64_t* value) {
+  if (digits.empty() || digits.size() > 20) return false;
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (v > (most - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  *value = v;
+  return true;
+}
+
+// "2026-...Z as avi, 123 bytes, recording 456 bytes 60 s, from Event NAME",
+// or without the recording's part as comments had it before.
 bool ParseDetails(std::string_view line, ManifestEntry* entry) {
   std::string_view rest = line, time, kind, size, category;
-  if (!Take(&rest, " as ", &time) || !Take(&rest, ", ", &kind) || !Take(&rest, " bytes, from ", &size) ||
-      !Take(&rest, " ", &category) || time.empty() || kind.empty() || size.empty() || size.size() > 20 || rest.empty())
-    return false;
   std::uint64_t value = 0;
-  for (char c : size) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  if (!Take(&rest, " as ", &time) || !Take(&rest, ", ", &kind) || !Take(&rest, " bytes, ", &size) || time.empty() ||
+      kind.empty() || !Number(size, UINT64_MAX, &value))
+    return false;
+  const std::string_view kRecording = "recording ";
+  if (rest.substr(0, kRecording.size()) == kRecording) {
+    rest.remove_prefix(kRecording.size());
+    std::string_view bytes, seconds;
+    std::uint64_t b = 0, s = 0;
+    if (!Take(&rest, " bytes ", &bytes) || !Take(&rest, " s, ", &seconds) || !Number(bytes, UINT32_MAX, &b) ||
+        !Number(seconds, UINT32_MAX, &s))
+      return false;
+    entry->hasFacts = true;
+    entry->recordingBytes = static_cast<std::uint32_t>(b);
+    entry->recordingSeconds = static_cast<std::uint32_t>(s);
   }
+  const std::string_view kFrom = "from ";
+  if (rest.substr(0, kFrom.size()) != kFrom) return false;
+  rest.remove_prefix(kFrom.size());
+  if (!Take(&rest, " ", &category) || category.empty() || rest.empty()) return false;
   entry->time.assign(time);
   entry->kind.assign(kind);
   entry->size = value;
@@ -64,8 +83,10 @@ std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
   std::string text = kHeading;
   for (const ManifestEntry& e : entries) {
     if (e.hasDetails) {
-      text += kEntryPrefix + e.time + " as " + e.kind + ", " + std::to_string(e.size) + " bytes, from " + e.category +
-              " " + e.recording + "\n";
+      text += kEntryPrefix + e.time + " as " + e.kind + ", " + std::to_string(e.size) + " bytes, ";
+      if (e.hasFacts)
+        text += "recording " + std::to_string(e.recordingBytes) + " bytes " + std::to_string(e.recordingSeconds) + " s, ";
+      text += "from " + e.category + " " + e.recording + "\n";
     }
     text += e.sha256 + "  " + e.file + "\n";
   }
@@ -130,8 +151,25 @@ bool NameFitsManifest(std::string_view name) {
   return true;
 }
 
-bool IsManifestFile(std::string_view name) {
-  return EqualNoCase(name, kManifestName) || EqualNoCase(name, kManifestTempName);
+bool IsWorkingFile(std::string_view name) {
+  auto endsWith = [&](std::string_view suffix) {
+    return name.size() > suffix.size() && EqualNoCase(name.substr(name.size() - suffix.size()), suffix);
+  };
+  return EqualNoCase(name, kManifestName) || EqualNoCase(name, kManifestTempName) || EqualNoCase(name, kLockName) ||
+         endsWith(kKeptSuffix) || endsWith(kPartSuffix);
+}
+
+bool SameRecording(const ManifestEntry& entry, std::string_view recording, const RecordingFacts& facts) {
+  return entry.hasDetails && entry.hasFacts && entry.recording == recording && entry.recordingBytes == facts.bytes &&
+         entry.recordingSeconds == facts.seconds;
+}
+
+std::vector<std::string> FilesOfNameInAnyCase(const std::vector<ManifestEntry>& entries, std::string_view recording) {
+  std::vector<std::string> files;
+  for (const ManifestEntry& e : entries) {
+    if (e.hasDetails && EqualNoCase(e.recording, recording)) files.push_back(e.file);
+  }
+  return files;
 }
 
 const char* StateWord(FileState state) {
@@ -146,11 +184,11 @@ const char* StateWord(FileState state) {
   return "";
 }
 
-bool AlreadyExported(const std::vector<ManifestEntry>& entries, std::string_view recording, std::string_view kind,
-                     const std::function<FileState(const ManifestEntry&)>& state) {
+bool AlreadyExported(const std::vector<ManifestEntry>& entries, std::string_view recording, const RecordingFacts& facts,
+                     std::string_view kind, const std::function<FileState(const ManifestEntry&)>& state) {
   bool listed = false;
   for (const ManifestEntry& e : entries) {
-    if (!e.hasDetails || e.recording != recording || e.kind != kind) continue;
+    if (!SameRecording(e, recording, facts) || e.kind != kind) continue;
     if (state(e) != FileState::kMatching) return false;
     listed = true;
   }
@@ -161,6 +199,26 @@ FileState StateOf(const ManifestEntry& entry, bool present, std::uint64_t size, 
   if (!present) return FileState::kMissing;
   if (entry.hasDetails && entry.size != size) return FileState::kChanged;
   return sha256 == entry.sha256 ? FileState::kMatching : FileState::kChanged;
+}
+
+const char* CategoryName(int category) {
+  static const char* const kNames[] = {"Event", "Normal", "Park", "Photo"};
+  return category >= 0 && category < 4 ? kNames[category] : "";
+}
+
+std::string DistinctName(const std::string& file, const std::function<bool(const std::string&)>& taken) {
+  const std::size_t dot = file.rfind('.');
+  const std::size_t at = dot == std::string::npos || dot == 0 ? file.size() : dot;
+  for (int n = 2;; ++n) {
+    std::string name = file.substr(0, at) + " (" + std::to_string(n) + ")" + file.substr(at);
+    if (!taken(name)) return name;
+  }
+}
+
+std::string IncompleteName(const std::string& file, const std::function<bool(const std::string&)>& taken) {
+  std::string name = file + kIncompleteSuffix;
+  for (int n = 2; taken(name); ++n) name = file + " (" + std::to_string(n) + ")" + kIncompleteSuffix;
+  return name;
 }
 
 std::string Hex(const unsigned char* bytes, std::size_t count) {
@@ -174,4 +232,4 @@ std::string Hex(const unsigned char* bytes, std::size_t count) {
   return s;
 }
 
-}  // namespace QorExport
+}  // namespace ExportPlan

@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <memory>
 
 #include "Format.h"
 
-namespace QorExport {
+namespace ExportPlan {
 
 namespace {
 
@@ -20,13 +19,20 @@ struct HandleCloser {
 using Find = std::unique_ptr<void, FindCloser>;
 using File = std::unique_ptr<void, HandleCloser>;
 
-std::string Lower(const std::string& s) {
+// The key under which the folder's listing keeps a name: letters folded as
+// the names are compared.
+std::string Key(const std::string& s) {
   std::string r = s;
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : r) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   return r;
 }
 
 }  // namespace
+
+const std::pair<std::string, FileStamp>* FolderListing::Find(const std::string& name) const {
+  const auto it = files.find(Key(name));
+  return it != files.end() ? &it->second : nullptr;
+}
 
 FolderListing ListFolder(const std::string& folder) {
   FolderListing listing;
@@ -40,7 +46,7 @@ FolderListing ListFolder(const std::string& folder) {
     stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     stamp.written =
         (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    listing.files[Lower(data.cFileName)] = {data.cFileName, stamp};
+    listing.files[Key(data.cFileName)] = {data.cFileName, stamp};
   } while (::FindNextFileA(raw, &data));
   return listing;
 }
@@ -48,7 +54,7 @@ FolderListing ListFolder(const std::string& folder) {
 std::vector<std::string> ChangedFiles(const FolderListing& before, const FolderListing& after) {
   std::vector<std::string> changed;
   for (const auto& [key, file] : after.files) {
-    if (IsManifestFile(file.first)) continue;
+    if (IsWorkingFile(file.first)) continue;
     const auto old = before.files.find(key);
     if (old == before.files.end() || !(old->second.second == file.second)) changed.push_back(file.first);
   }
@@ -63,6 +69,35 @@ bool FolderExists(const std::string& folder) {
 bool EnsureFolder(const std::string& folder) {
   if (!FolderExists(folder)) ::CreateDirectoryA(folder.c_str(), nullptr);
   return FolderExists(folder);
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::string& folder) {
+  ULARGE_INTEGER available;
+  if (!::GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
+}
+
+bool FlushFile(const std::string& path) {
+  // Write access is what FlushFileBuffers needs; others may go on reading.
+  HANDLE raw = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return false;
+  File file(raw);
+  return ::FlushFileBuffers(raw) != 0;
+}
+
+FolderLock::Result FolderLock::Take(const std::string& folder) {
+  Release();
+  m_hFile = ::CreateFileA((folder + kLockName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (m_hFile != INVALID_HANDLE_VALUE) return Result::kTaken;
+  return ::GetLastError() == ERROR_SHARING_VIOLATION ? Result::kBusy : Result::kFailed;
+}
+
+void FolderLock::Release() {
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  ::CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
 }
 
 ManifestRead ReadManifest(const std::string& folder, std::vector<ManifestEntry>* entries, int* unreadable) {
@@ -110,4 +145,4 @@ std::string UtcNow() {
   return qor::Format("%04u-%02u-%02uT%02u:%02u:%02uZ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
 }
 
-}  // namespace QorExport
+}  // namespace ExportPlan
