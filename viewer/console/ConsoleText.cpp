@@ -38,8 +38,9 @@ std::string CsvField(const std::string& text) {
 }  // namespace
 
 std::string ListLine(const RecordingList::Row& row) {
-  std::string line = qor::Format("%-6s  %-20s  %-4s  %6s  %s", ExportPlan::CategoryName(row.category), Printable(row.name).c_str(),
-                                 KindText(row.kind).c_str(), row.size.c_str(), row.duration.c_str());
+  std::string line =
+      qor::Format("%-6s  %-20s  %-4s  %6s  %s", ExportPlan::CategoryName(row.category), Printable(row.name).c_str(),
+                  KindText(row.kind).c_str(), row.size.c_str(), row.duration.c_str());
   // Photo rows have no duration.
   line.erase(line.find_last_not_of(' ') + 1);
   return line;

@@ -21,11 +21,11 @@
 #include "Sha256.h"
 
 using namespace QorExport;
+using ExportPlan::AlreadyExported;
 using ExportPlan::ExportSession;
 using ExportPlan::FileState;
-using ExportPlan::ManifestEntry;
-using ExportPlan::AlreadyExported;
 using ExportPlan::kManifestName;
+using ExportPlan::ManifestEntry;
 using ExportPlan::ManifestRead;
 using ExportPlan::ReadManifest;
 using ExportPlan::Sha256OfFile;
@@ -256,7 +256,9 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
   for (const auto& [name, reason] : notExported)
     std::fprintf(stderr, "not exported: %s: %s\n", ExportPlan::Shown(name).c_str(), reason.c_str());
   std::printf("%zu exported, %zu already exported, %zu not exported%s\n", exported, alreadyDone, notExported.size(),
-              cardGone ? ", the card was removed" : interrupted ? ", stopped by Ctrl+C" : "");
+              cardGone      ? ", the card was removed"
+              : interrupted ? ", stopped by Ctrl+C"
+                            : "");
   if (manifestFailed) return FolderFailure(ExportPlan::RunFailure::kManifestNotWritten);
   if (cardGone) {
     Error("the card was removed during the export");

@@ -192,11 +192,11 @@ std::string RunFailureText(RunFailure failure, std::uint64_t needed, std::uint64
     case RunFailure::kManifestUnreadable:
       return "The list of exported files " + folder + kManifestName + " could not be read, so nothing was saved.";
     case RunFailure::kNoRoom:
-      return "The disk of " + folder + " has " + std::to_string(free >> 20) + " MB free, and the ticked recordings need " +
-             std::to_string((needed + (1 << 20) - 1) >> 20) + " MB, so nothing was saved. Please make room or tick fewer.";
+      return "The disk of " + folder + " has " + std::to_string(free >> 20) +
+             " MB free, and the ticked recordings need " + std::to_string((needed + (1 << 20) - 1) >> 20) +
+             " MB, so nothing was saved. Please make room or tick fewer.";
     case RunFailure::kManifestNotWritten:
-      return "The list of exported files " + folder + kManifestName +
-             " could not be written, so the export stopped.";
+      return "The list of exported files " + folder + kManifestName + " could not be written, so the export stopped.";
   }
   return "";
 }

@@ -21,6 +21,12 @@ bool CardPresent(const CQorLib* lib) {
   return disk != 0;
 }
 
+// From the last dot on, or empty.
+std::string_view Extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
 bool EndsWith(const std::string& name, const char* suffix) {
   const std::string_view s(suffix);
   return name.size() > s.size() && EqualNoCase(std::string_view(name).substr(name.size() - s.size()), s);
@@ -126,6 +132,7 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
     PutBack(&aside);
     return out;
   }
+  part = job.name + kPartSuffix;  // its name in the folder
   const bool cardPresent = CardPresent(lib);
   const std::optional<std::uint64_t> free = s_pfnFreeBytes(m_folder);
   const bool diskFull = free && *free < kLowSpace;
@@ -136,7 +143,8 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
     // The picture is whole in its part file; it takes its name only when
     // the export is trusted, which the checks below repeat for every kind.
     if (cardPresent && !diskFull &&
-        !::MoveFileExA(Path(part).c_str(), Path(job.name).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        !::MoveFileExA(Path(part).c_str(), Path(job.name).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       ::DeleteFileA(Path(part).c_str());
       PutBack(&aside);
       out.why = NotExported::kPictureNotWritten;
@@ -156,8 +164,8 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
 
   const bool trusted = cardPresent && !diskFull && !nonEmpty.empty();
   if (!trusted) {
-    out.why = !cardPresent ? NotExported::kCardRemoved
-              : diskFull   ? NotExported::kDiskFull
+    out.why = !cardPresent    ? NotExported::kCardRemoved
+              : diskFull      ? NotExported::kDiskFull
               : files.empty() ? NotExported::kNoFile
                               : NotExported::kEmptyFile;
     for (const std::string& f : files) {
@@ -167,7 +175,8 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
       }
       const FolderListing now = ListFolder(m_folder);
       const std::string base = EndsWith(f, kPartSuffix) ? f.substr(0, f.size() - (sizeof kPartSuffix - 1)) : f;
-      ::MoveFileA(Path(f).c_str(), Path(IncompleteName(base, [&](const std::string& n) { return now.Has(n); })).c_str());
+      ::MoveFileA(Path(f).c_str(),
+                  Path(IncompleteName(base, [&](const std::string& n) { return now.Has(n); })).c_str());
     }
     PutBack(&aside);
     return out;
@@ -178,22 +187,33 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
   for (std::string file : nonEmpty) {
     // A new file on the name of an earlier one that was set aside: it
     // replaces that one if it is of this very recording; else both stay.
-    const auto earlier = std::find_if(aside.begin(), aside.end(),
-                                      [&](const SetAside& a) { return EqualNoCase(a.file, file); });
+    const auto earlier =
+        std::find_if(aside.begin(), aside.end(), [&](const SetAside& a) { return EqualNoCase(a.file, file); });
     if (earlier != aside.end()) {
-      const auto entry = std::find_if(m_manifest.begin(), m_manifest.end(),
-                                      [&](const ManifestEntry& e) { return EqualNoCase(e.file, earlier->file); });
-      if (entry != m_manifest.end() && SameRecording(*entry, job.name, job.facts)) {
-        ::DeleteFileA(Path(earlier->kept).c_str());
-        aside.erase(earlier);
+      auto ofThisRecording = [&](const SetAside& a) {
+        const auto entry = std::find_if(m_manifest.begin(), m_manifest.end(),
+                                        [&](const ManifestEntry& e) { return EqualNoCase(e.file, a.file); });
+        return entry != m_manifest.end() && SameRecording(*entry, job.name, job.facts);
+      };
+      // Its own earlier file of the same extension: the new one takes that
+      // name (a letter-case twin exported again keeps its "(2)").
+      const auto own =
+          ofThisRecording(*earlier) ? earlier : std::find_if(aside.begin(), aside.end(), [&](const SetAside& a) {
+            return ofThisRecording(a) && EqualNoCase(Extension(a.file), Extension(file));
+          });
+      std::string name;
+      if (own != aside.end()) {
+        name = own->file;
+        ::DeleteFileA(Path(own->kept).c_str());
+        aside.erase(own);
       } else {
         const FolderListing now = ListFolder(m_folder);
-        const std::string distinct = DistinctName(file, [&](const std::string& n) {
-          return now.Has(n) || std::any_of(aside.begin(), aside.end(),
-                                           [&](const SetAside& a) { return EqualNoCase(a.file, n); });
+        name = DistinctName(file, [&](const std::string& n) {
+          return now.Has(n) ||
+                 std::any_of(aside.begin(), aside.end(), [&](const SetAside& a) { return EqualNoCase(a.file, n); });
         });
-        if (::MoveFileA(Path(file).c_str(), Path(distinct).c_str())) file = distinct;
       }
+      if (!EqualNoCase(name, file) && ::MoveFileA(Path(file).c_str(), Path(name).c_str())) file = name;
     }
     ManifestEntry entry;
     if (!NameFitsManifest(file) || !FlushFile(Path(file)) || !Sha256OfFile(Path(file), &entry.sha256, &entry.size)) {

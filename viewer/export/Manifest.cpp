@@ -85,7 +85,8 @@ std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
     if (e.hasDetails) {
       text += kEntryPrefix + e.time + " as " + e.kind + ", " + std::to_string(e.size) + " bytes, ";
       if (e.hasFacts)
-        text += "recording " + std::to_string(e.recordingBytes) + " bytes " + std::to_string(e.recordingSeconds) + " s, ";
+        text +=
+            "recording " + std::to_string(e.recordingBytes) + " bytes " + std::to_string(e.recordingSeconds) + " s, ";
       text += "from " + e.category + " " + e.recording + "\n";
     }
     text += e.sha256 + "  " + e.file + "\n";

@@ -190,7 +190,7 @@ Card ParseCard(const std::string& text, bool withHostile) {
       continue;
     }
     if (f[0] == "make") {
-      const MakeFault fault = f.size() != 3        ? MakeFault::kNone
+      const MakeFault fault = f.size() != 3       ? MakeFault::kNone
                               : f[2] == "nothing" ? MakeFault::kNothing
                               : f[2] == "short"   ? MakeFault::kShort
                               : f[2] == "pull"    ? MakeFault::kPull

@@ -76,11 +76,12 @@ TEST(Manifest, TextIsWhatSha256sumReadsAndReadsBack) {
 // read, without them; a recording part that does not fit spoils the comment.
 TEST(Manifest, ReadsCommentsWithAndWithoutTheRecordingsFacts) {
   const std::string hash(64, 'a');
-  const std::string text = "# exported 2026-12-15T21:40:03Z as avi, 100 bytes, from Event EV 0501\n" + hash +
-                           "  old.avi\n" + "# exported 2026-12-15T21:40:03Z as jpg, 7 bytes, recording 4294967295 bytes 0 s, " +
-                           "from Photo P, 1 bytes.jpg\n" + hash + "  new.jpg\n" +
-                           "# exported 2026-12-15T21:40:03Z as avi, 9 bytes, recording 4294967296 bytes 1 s, from Event X\n" +
-                           hash + "  over.avi\n";
+  const std::string text =
+      "# exported 2026-12-15T21:40:03Z as avi, 100 bytes, from Event EV 0501\n" + hash + "  old.avi\n" +
+      "# exported 2026-12-15T21:40:03Z as jpg, 7 bytes, recording 4294967295 bytes 0 s, " +
+      "from Photo P, 1 bytes.jpg\n" + hash + "  new.jpg\n" +
+      "# exported 2026-12-15T21:40:03Z as avi, 9 bytes, recording 4294967296 bytes 1 s, from Event X\n" + hash +
+      "  over.avi\n";
   int unreadable = 0;
   const std::vector<ManifestEntry> entries = ParseManifest(text, &unreadable);
   EXPECT_EQ(unreadable, 1) << "a recording size beyond 32 bits";
@@ -135,8 +136,8 @@ TEST(Manifest, ALaterEntryReplacesTheSameFileInAnyCase) {
 TEST(Manifest, NewSkipsOnlyRecordingsWhoseEveryFileIsUnchanged) {
   std::vector<ManifestEntry> entries = {
       Entry("A.avi", "A", "avi", 10, 'a'), Entry("A.idx", "A", "avi", 10, 'a'),  // two files of one recording
-      Entry("B.avi", "B", "avi", 10, 'b'), Entry("C.qor", "C", "qor", 10, 'c'), Entry("D.avi", "D", "avi", 10, 'd'),
-      Entry("F.avi", "F", "avi", 10, 'f')};
+      Entry("B.avi", "B", "avi", 10, 'b'), Entry("C.qor", "C", "qor", 10, 'c'),
+      Entry("D.avi", "D", "avi", 10, 'd'), Entry("F.avi", "F", "avi", 10, 'f')};
   entries.back().hasFacts = false;  // written before the recording's facts were kept
   std::map<std::string, FileState> now = {{"A.avi", FileState::kMatching}, {"A.idx", FileState::kMatching},
                                           {"B.avi", FileState::kChanged},  {"C.qor", FileState::kMatching},
@@ -210,8 +211,8 @@ TEST(Manifest, NamesThatSha256sumWouldEscapeAndTheExportsOwnFiles) {
   EXPECT_FALSE(NameFitsManifest(""));
   EXPECT_FALSE(NameFitsManifest("a\nb"));
   EXPECT_FALSE(NameFitsManifest("a\\b"));
-  for (const char* working : {"MANIFEST.sha256", "manifest.sha256.new", "manifest.sha256.lock", "EV1.avi.qorkeep",
-                              "P1.JPG.QORPART"})
+  for (const char* working :
+       {"MANIFEST.sha256", "manifest.sha256.new", "manifest.sha256.lock", "EV1.avi.qorkeep", "P1.JPG.QORPART"})
     EXPECT_TRUE(IsWorkingFile(working)) << working;
   for (const char* exported : {"manifest.sha256.jpg", ".qorkeep", "EV1.avi", "EV1.avi.incomplete"})
     EXPECT_FALSE(IsWorkingFile(exported)) << exported;

@@ -4,6 +4,9 @@
 #include "AVIProgress.h"
 
 #include "Driver.h"
+#include "ExportFolder.h"
+#include "Manifest.h"
+#include "Sha256.h"
 #include "ExportKit.h"
 #include "WindowKit.h"
 #include "QorTestSupport.h"
@@ -11,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,22 @@ const std::string kPayload = std::string("\xFF\xD8\xFF\xE0 payload of P1\0\x01\x
 std::string Read(const std::string& path) {
   std::string bytes;
   return qortest::ReadFile(path, &bytes) ? bytes : std::string("<missing>");
+}
+
+// The recordings that the manifest lists, in the order of its entries, and
+// whether every listed file is there with the hash and size it records.
+std::vector<std::string> ManifestRecordings(bool* allMatch = nullptr) {
+  std::vector<std::string> recordings;
+  bool match = true;
+  for (const ExportPlan::ManifestEntry& e : ExportPlan::ParseManifest(ScratchOutputFolder::Manifest(), nullptr)) {
+    recordings.push_back(e.recording);
+    std::string hex;
+    std::uint64_t size = 0;
+    match = match && ExportPlan::Sha256OfFile(ScratchOutputFolder::File(e.file), &hex, &size) && hex == e.sha256 &&
+            size == e.size;
+  }
+  if (allMatch != nullptr) *allMatch = match;
+  return recordings;
 }
 
 std::string BuiltinJpeg() {
@@ -159,8 +180,11 @@ TEST_F(ProgressDialog, OneJobMovesTheBarsAndEndsWithThePrompt) {
   };
   EXPECT_EQ(run.bars, expected) << qorui::Describe(run.bars);
   EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 1);
-  EXPECT_EQ(m_probe.LastText(), "EVA1");
+  EXPECT_EQ(m_probe.LastEntry(), "QOR_Check_Qor_Device") << "the card is looked for after the make";
   EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
+  bool match = false;
+  EXPECT_EQ(ManifestRecordings(&match), std::vector<std::string>{"EVA1"});
+  EXPECT_TRUE(match) << ScratchOutputFolder::Manifest();
   EXPECT_TRUE(m_shell.Calls().empty()) << "No opens nothing";
   EXPECT_EQ(dlg->m_bDone.load(), 0) << "the timer clears the flag";
 }
@@ -178,7 +202,8 @@ TEST_F(ProgressDialog, ThreeJobsStepTheLowerBarOneTwoZero) {
   };
   EXPECT_EQ(run.bars, expected) << qorui::Describe(run.bars);
   EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 3);
-  EXPECT_EQ(m_probe.LastText(), "EVB2") << "jobs run in the order of the list";
+  EXPECT_EQ(ManifestRecordings(), (std::vector<std::string>{"EVC3", "EVA1", "EVB2"}))
+      << "jobs run in the order of the list";
   EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVB2.avi", "EVC3.avi"}));
 }
 
@@ -269,22 +294,25 @@ TEST_F(ProgressDialog, RawBackupOfPhotosWritesNoPictureItself) {
   EXPECT_EQ(Read(ScratchOutputFolder::File("P1.jpg.qor")), kPayload);
 }
 
-TEST_F(ProgressDialog, WithoutTheLibraryOnlyPictureJobsLeaveEmptyFiles) {
+// Without the library nothing is made, so nothing is written: no empty
+// picture stands for a photo, and every recording is named.
+TEST_F(ProgressDialog, WithoutTheLibraryNothingIsWrittenAndEveryRecordingIsNamed) {
   CQorLib unbound;
   for (BYTE backup : {0, 1}) {
     for (int mode : {1, 3}) {
       SCOPED_TRACE(std::to_string(backup) + "/" + std::to_string(mode));
       auto dlg = Progress(&unbound, backup, mode, {"EVA1", "P1.jpg"});
       const DialogRun run = RunDialog(*dlg);
-      ExpectOnePrompt(run);
+      const ExportPlan::NotExported why =
+          backup == 0 && mode == 3 ? ExportPlan::NotExported::kNoPicture : ExportPlan::NotExported::kNoFile;
+      ExpectReportThenPrompt(run, {{"EVA1", why}, {"P1.jpg", why}}, 2);
     }
   }
   EXPECT_EQ(
       m_probe.Calls("QOR_Make_Avi_File") + m_probe.Calls("QOR_Make_Qor_File") + m_probe.Calls("QOR_Make_Picture_File"),
       0);
-  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1", "P1.jpg"}));
-  EXPECT_EQ(Read(ScratchOutputFolder::File("EVA1")), "");
-  EXPECT_EQ(Read(ScratchOutputFolder::File("P1.jpg")), "");
+  EXPECT_TRUE(ScratchOutputFolder::Files().empty());
+  EXPECT_TRUE(ManifestRecordings().empty());
 }
 
 struct UnsafeCase {
@@ -311,7 +339,7 @@ TEST_P(UnsafeNames, AreSkippedAndTheRestGoesOn) {
   }
   ExpectReportThenPrompt(run, skipped, jobs.size());
   EXPECT_EQ(m_probe.Calls(c.entry), 1) << "only the one safe name reaches the library";
-  EXPECT_EQ(m_probe.LastText(), "P1.jpg");
+  EXPECT_EQ(ManifestRecordings(), std::vector<std::string>{"P1.jpg"});
   EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{c.written});
   for (const char* outside : {"C:\\escape1.jpg", "C:\\escape2.jpg", "C:\\escape3.jpg", "C:\\escape4.jpg",
                               "C:\\escape1.jpg.avi", "C:\\escape1.jpg.qor"})
@@ -418,6 +446,194 @@ TEST_F(SlowLibrary, KeysDoNotEndTheDialogBeforeTheWorkerIsDone) {
   ExpectOnePrompt(run);
   EXPECT_EQ(m_probe.Busy(), 0);
   EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
+}
+
+// A make that goes wrong, for every kind of job. The first recording was
+// exported before; the card's make line now spoils its make. Its earlier
+// file stays as it was whatever happens, what cannot be trusted is named
+// and kept out of the manifest, and a pulled card ends the export.
+struct FaultCase {
+  const char* kind;
+  BYTE backup;
+  int mode;
+  const char* first;
+  const char* second;
+  const char* firstFile;
+  const char* secondFile;
+  const char* fault;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class MakeFaults : public ProgressDialog, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(MakeFaults, NeverCostAnEarlierFileAndAreNamed) {
+  const FaultCase& c = GetParam();
+  {
+    auto dlg = Progress(&m_lib, c.backup, c.mode, {c.first});
+    ExpectOnePrompt(RunDialog(*dlg));
+  }
+  const std::string earlier = Read(ScratchOutputFolder::File(c.firstFile));
+  ASSERT_GT(earlier.size(), 1u);
+  ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("OTHER.bin"), "not ours"));
+  ASSERT_TRUE(m_card.Describe(std::string(kCard) + "make " + c.first + " " + c.fault + "\n"));
+  m_probe.Reset();
+
+  auto dlg = Progress(&m_lib, c.backup, c.mode, {c.first, c.second});
+  const DialogRun run = RunDialog(*dlg);
+  const std::string fault = c.fault;
+  bool match = false;
+  const std::vector<std::string> recordings = ManifestRecordings(&match);
+  EXPECT_TRUE(match) << ScratchOutputFolder::Manifest();
+  EXPECT_EQ(Read(ScratchOutputFolder::File("OTHER.bin")), "not ours");
+  const ExportPlan::NotExported nothing =
+      c.mode == 3 && c.backup == 0 ? ExportPlan::NotExported::kNoPicture : ExportPlan::NotExported::kNoFile;
+  if (fault == "nothing") {
+    ExpectReportThenPrompt(run, {{c.first, nothing}}, 2);
+    EXPECT_EQ(Read(ScratchOutputFolder::File(c.firstFile)), earlier);
+    EXPECT_EQ(recordings, (std::vector<std::string>{c.first, c.second}));
+    EXPECT_EQ(ScratchOutputFolder::Files(), Sorted({"OTHER.bin", c.firstFile, c.secondFile}));
+  } else if (fault == "short") {
+    // Nothing says how long a whole file is: with the card still there and
+    // room on the disk, a short file counts as exported.
+    ExpectOnePrompt(run);
+    EXPECT_EQ(Read(ScratchOutputFolder::File(c.firstFile)), earlier.substr(0, earlier.size() / 2));
+    EXPECT_EQ(recordings, (std::vector<std::string>{c.first, c.second}));
+  } else {
+    ExpectReportThenPrompt(
+        run, {{c.first, ExportPlan::NotExported::kCardRemoved}, {c.second, ExportPlan::NotExported::kCardGone}}, 2);
+    EXPECT_EQ(Read(ScratchOutputFolder::File(c.firstFile)), earlier) << "the earlier file is kept";
+    EXPECT_EQ(Read(ScratchOutputFolder::File(std::string(c.firstFile) + ".incomplete")),
+              earlier.substr(0, earlier.size() / 2));
+    EXPECT_EQ(ScratchOutputFolder::Files(),
+              Sorted({"OTHER.bin", c.firstFile, std::string(c.firstFile) + ".incomplete"}));
+    EXPECT_EQ(recordings, std::vector<std::string>{c.first}) << "only the earlier export is listed";
+    EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File") + m_probe.Calls("QOR_Make_Qor_File") +
+                  m_probe.Calls("QOR_Make_Picture_File"),
+              1)
+        << "nothing is asked of a card that is gone";
+    EXPECT_TRUE(m_card.PutBack());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, MakeFaults,
+                         ::testing::Values(FaultCase{"avi", 0, 1, "EVA1", "EVB2", "EVA1.avi", "EVB2.avi", "nothing"},
+                                           FaultCase{"avi", 0, 1, "EVA1", "EVB2", "EVA1.avi", "EVB2.avi", "short"},
+                                           FaultCase{"avi", 0, 1, "EVA1", "EVB2", "EVA1.avi", "EVB2.avi", "pull"},
+                                           FaultCase{"raw", 1, 0, "EVA1", "EVB2", "EVA1.qor", "EVB2.qor", "nothing"},
+                                           FaultCase{"raw", 1, 0, "EVA1", "EVB2", "EVA1.qor", "EVB2.qor", "short"},
+                                           FaultCase{"raw", 1, 0, "EVA1", "EVB2", "EVA1.qor", "EVB2.qor", "pull"},
+                                           FaultCase{"photo", 0, 3, "P1.jpg", "P2.jpg", "P1.jpg", "P2.jpg", "nothing"},
+                                           FaultCase{"photo", 0, 3, "P1.jpg", "P2.jpg", "P1.jpg", "P2.jpg", "short"},
+                                           FaultCase{"photo", 0, 3, "P1.jpg", "P2.jpg", "P1.jpg", "P2.jpg", "pull"}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.kind) + "_" + info.param.fault;
+                         });
+
+// An earlier file that the library cannot replace (open in another program
+// without sharing) is left as it was, and the recording is named. (A
+// read-only file does not stop the library here: the tests' Wine runs as
+// root, which may write any file.)
+TEST_F(ProgressDialog, AnOutputTheLibraryCannotWriteIsNamed) {
+  const std::string path = ScratchOutputFolder::File("EVA1.avi");
+  ASSERT_TRUE(qortest::WriteFile(path, "earlier"));
+  HANDLE open = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
+  const DialogRun run = RunDialog(*dlg);
+  ::CloseHandle(open);
+  ExpectReportThenPrompt(run, {{"EVA1", ExportPlan::NotExported::kNoFile}}, 1);
+  EXPECT_EQ(Read(path), "earlier");
+  EXPECT_TRUE(ManifestRecordings().empty());
+}
+
+// Two recordings whose names differ only in letter case are one file name
+// on Windows: both stay, the second under a distinct name, and exporting
+// one again replaces only its own file.
+TEST_F(ProgressDialog, LetterCaseTwinsBothStayUnderDistinctNames) {
+  ASSERT_TRUE(m_card.Describe("Event EVT1 E 1000 10\nEvent evt1 e 2000 20\n"));
+  {
+    auto dlg = Progress(&m_lib, 0, 1, {"EVT1", "evt1"});
+    ExpectOnePrompt(RunDialog(*dlg));
+  }
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVT1.avi", "evt1 (2).avi"}));
+  const std::string upper = Read(ScratchOutputFolder::File("EVT1.avi"));
+  const std::string lower = Read(ScratchOutputFolder::File("evt1 (2).avi"));
+  EXPECT_NE(upper.find("EVT1"), std::string::npos);
+  EXPECT_NE(lower.find("evt1"), std::string::npos);
+  bool match = false;
+  EXPECT_EQ(ManifestRecordings(&match), (std::vector<std::string>{"EVT1", "evt1"}));
+  EXPECT_TRUE(match);
+
+  for (const char* again : {"evt1", "EVT1"}) {
+    SCOPED_TRACE(again);
+    auto dlg = Progress(&m_lib, 0, 1, {again});
+    ExpectOnePrompt(RunDialog(*dlg));
+    EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVT1.avi", "evt1 (2).avi"}));
+    EXPECT_EQ(Read(ScratchOutputFolder::File("EVT1.avi")), upper);
+    EXPECT_EQ(Read(ScratchOutputFolder::File("evt1 (2).avi")), lower);
+    EXPECT_EQ(ManifestRecordings(&match).size(), 2u);
+    EXPECT_TRUE(match);
+  }
+}
+
+// The free space the session sees, for as long as the object lives: the
+// room check before the run gets `before`, every later look `after`.
+class FreeSpace {
+ public:
+  FreeSpace(std::uint64_t before, std::uint64_t after) {
+    s_before = before;
+    s_after = after;
+    s_looks = 0;
+    ExportPlan::ExportSession::s_pfnFreeBytes = &Bytes;
+  }
+  ~FreeSpace() { ExportPlan::ExportSession::s_pfnFreeBytes = &ExportPlan::FreeBytes; }
+
+ private:
+  static std::optional<std::uint64_t> Bytes(const std::string&) { return s_looks++ == 0 ? s_before : s_after; }
+  static inline std::uint64_t s_before = 0, s_after = 0;
+  static inline int s_looks = 0;
+};
+
+TEST_F(ProgressDialog, TooLittleRoomIsSaidBeforeAnythingIsWritten) {
+  const FreeSpace space(100u << 20, 100u << 20);
+  auto dlg = Progress(&m_lib, 0, 1, {"EVA1", "EVB2"});
+  dlg->m_arrFacts = {{0, 60u << 20, 60}, {0, 40u << 20, 40}};
+  const DialogRun run = RunDialog(*dlg);
+  EXPECT_EQ(run.result, IDABORT);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].title, "Export");
+  EXPECT_EQ(run.boxes[0].text, ExportPlan::RunFailureText(ExportPlan::RunFailure::kNoRoom, 100u << 20, 100u << 20));
+  EXPECT_NE(run.boxes[0].text.find("100 MB free"), std::string::npos) << run.boxes[0].text;
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
+  EXPECT_TRUE(ScratchOutputFolder::Files().empty());
+}
+
+TEST_F(ProgressDialog, AFileLeftOnAFullDiskIsNotTrusted) {
+  const FreeSpace space(1u << 30, 4096);
+  auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
+  const DialogRun run = RunDialog(*dlg);
+  ExpectReportThenPrompt(run, {{"EVA1", ExportPlan::NotExported::kDiskFull}}, 1);
+  EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi.incomplete"});
+  EXPECT_TRUE(ManifestRecordings().empty());
+}
+
+TEST_F(ProgressDialog, AnotherExportHoldingTheFolderIsSaidAndNothingIsDone) {
+  ExportPlan::FolderLock other;
+  ASSERT_EQ(other.Take(ScratchOutputFolder::File("")), ExportPlan::FolderLock::Result::kTaken);
+  auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
+  const DialogRun run = RunDialog(*dlg);
+  EXPECT_EQ(run.result, IDABORT);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].title, "Export");
+  EXPECT_EQ(run.boxes[0].text, ExportPlan::RunFailureText(ExportPlan::RunFailure::kBusy));
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
+  other.Release();
+  auto next = Progress(&m_lib, 0, 1, {"EVA1"});
+  ExpectOnePrompt(RunDialog(*next));
 }
 
 }  // namespace

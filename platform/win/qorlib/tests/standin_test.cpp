@@ -237,7 +237,7 @@ TEST_F(StandIn, MakeLinesSpoilTheirRecordingsExports) {
   struct Case {
     const char* line;  // the make line's word, or none
     int result;
-    std::size_t written;  // bytes of the file, npos for none
+    std::size_t written;    // bytes of the file, npos for none
     std::size_t delivered;  // bytes of the picture
     bool pulled;
   };
