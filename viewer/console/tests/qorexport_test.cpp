@@ -167,10 +167,9 @@ TEST_F(SampleCard, ExportOfEachCategoryWritesItsFilesAndTheirEntries) {
     const Outcome run = RunQorExport(std::string("export --category ") + c.category);
     ASSERT_EQ(run.status, 0u) << Describe(run);
     std::vector<std::string> expected = c.files;
-    expected.push_back(kManifest);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ScratchOutputFolder::Files(), expected);
-    const std::string manifest = ReadAll(ScratchOutputFolder::File(kManifest));
+    const std::string manifest = ScratchOutputFolder::Manifest();
     for (const std::string& file : c.files) {
       const std::string bytes = ReadAll(ScratchOutputFolder::File(file));
       EXPECT_FALSE(bytes.empty()) << file;
@@ -199,8 +198,9 @@ TEST_F(SampleCard, RawBackupAndDryRun) {
 
   const Outcome raw = RunQorExport("export --raw --category photo");
   ASSERT_EQ(raw.status, 0u) << Describe(raw);
-  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"PH0501_0920.jpg.qor", "PH0501_0931.jpg.qor",
-                                                                    "manifest.sha256", "ph0502_0805.jpg.qor"}));
+  EXPECT_EQ(ScratchOutputFolder::Files(),
+            (std::vector<std::string>{"PH0501_0920.jpg.qor", "PH0501_0931.jpg.qor", "ph0502_0805.jpg.qor"}));
+  EXPECT_FALSE(ScratchOutputFolder::Manifest().empty());
   // A raw backup is not the picture: --new still exports the pictures.
   const Outcome pictures = RunQorExport("export --new --category photo");
   EXPECT_TRUE(Contains(pictures.out, "3 exported, 0 already exported")) << Describe(pictures);
@@ -324,6 +324,159 @@ TEST(HostileCard, UnsafeNamesAreRefusedAndNamed) {
   ASSERT_TRUE(card.Describe("Event EV0001 E\nhostile counts 2147483647 2147483647 0 0\n"));
   const Outcome counts = RunQorExport("list", "hostile");
   EXPECT_EQ(counts.status, 4u) << Describe(counts);
+}
+
+// A make that goes wrong, for every kind of job: what the run says, its exit
+// status, the folder, the manifest and what a following --new does. EVA1
+// was exported before; its make is spoilt now; EVB2 comes after it.
+struct FaultCase {
+  const char* fault;
+  const char* options;  // export options
+  const char* first;
+  const char* firstFile;
+  const char* secondFile;
+};
+
+class MakeFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(MakeFaults, AreNamedWithTheirExitStatusAndNewExportsThemAgain) {
+  const FaultCase& c = GetParam();
+  ScratchOutputFolder output(false);
+  const std::string card =
+      "Event EVA1 E 1000 10\nEvent EVB2 E 2000 20\nPhoto PA1.jpg J 1000\nPhoto PB2.jpg J 2000\n";
+  qortest::TempCard temp(card);
+  const std::string first = c.first, second = first == "EVA1" ? "EVB2" : "PB2.jpg";
+  const std::string options = std::string("export ") + c.options;
+  ASSERT_TRUE(qortest::WriteFile(temp.File("PA1.jpg"), std::string(4000, 'a')));
+  ASSERT_TRUE(qortest::WriteFile(temp.File("PB2.jpg"), std::string(4000, 'b')));
+  ASSERT_TRUE(qortest::WriteFile(temp.File("EVA1.bin"), std::string(6000, 'e')));
+  ASSERT_EQ(RunQorExport(options + " --new").status, 0u);
+  const std::string earlier = ReadAll(ScratchOutputFolder::File(c.firstFile));
+  const std::string earlierSecond = ReadAll(ScratchOutputFolder::File(c.secondFile));
+  ASSERT_FALSE(earlier.empty());
+  ::DeleteFileA(ScratchOutputFolder::File(c.secondFile).c_str());  // so that --new exports it again
+
+  ASSERT_TRUE(temp.Describe(card + "make " + first + " " + c.fault + "\n"));
+  const Outcome run = RunQorExport(options + " --new");
+  const std::string fault = c.fault;
+  const std::string manifest = ScratchOutputFolder::Manifest();
+  if (fault == "short") {
+    // Nothing says how long a whole file is: with the card there and room
+    // on the disk a short file counts, and replaces the earlier one.
+    EXPECT_EQ(run.status, 0u) << Describe(run);
+    EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.firstFile)), earlier.substr(0, earlier.size() / 2));
+    EXPECT_TRUE(Contains(run.out, "2 exported, 0 already exported, 0 not exported")) << run.out;
+  } else if (fault == "nothing") {
+    EXPECT_EQ(run.status, 1u) << Describe(run);
+    EXPECT_TRUE(Contains(run.err, "not exported: " + first + ": the library ")) << run.err;
+    EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.firstFile)), earlier);
+    EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.secondFile)), earlierSecond);
+    EXPECT_TRUE(Contains(run.out, "1 exported, 0 already exported, 1 not exported")) << run.out;
+  } else {
+    EXPECT_EQ(run.status, 3u) << Describe(run);
+    EXPECT_TRUE(Contains(run.err, "not exported: " + first + ": the card was removed during its export")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "not exported: " + second + ": the card was removed before its turn")) << run.err;
+    EXPECT_TRUE(Contains(run.out, "0 exported, 0 already exported, 2 not exported, the card was removed")) << run.out;
+    EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.firstFile)), earlier) << "the earlier file is kept";
+    EXPECT_EQ(ReadAll(ScratchOutputFolder::File(std::string(c.firstFile) + ".incomplete")),
+              earlier.substr(0, earlier.size() / 2));
+    EXPECT_FALSE(qortest::FileExists(ScratchOutputFolder::File(c.secondFile)));
+    EXPECT_FALSE(Contains(manifest, ".incomplete")) << manifest;
+    ASSERT_TRUE(temp.PutBack());
+  }
+  // What the manifest lists is what is there.
+  const Outcome verify = RunQorExport("verify");
+  EXPECT_EQ(verify.status, 0u) << Describe(verify);
+
+  // Without the fault, --new exports exactly what did not land.
+  ASSERT_TRUE(temp.Describe(card));
+  const Outcome again = RunQorExport(options + " --new");
+  EXPECT_EQ(again.status, 0u) << Describe(again);
+  const std::size_t redone = fault == "short" ? 0 : fault == "nothing" ? 0 : 1;
+  EXPECT_TRUE(Contains(again.out, std::to_string(redone + (fault == "pull" ? 1 : 0)) + " exported, " +
+                                      std::to_string(2 - redone - (fault == "pull" ? 1 : 0)) + " already exported"))
+      << again.out;
+  EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.secondFile)), earlierSecond);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, MakeFaults,
+    ::testing::Values(FaultCase{"nothing", "--category event", "EVA1", "EVA1.avi", "EVB2.avi"},
+                      FaultCase{"short", "--category event", "EVA1", "EVA1.avi", "EVB2.avi"},
+                      FaultCase{"pull", "--category event", "EVA1", "EVA1.avi", "EVB2.avi"},
+                      FaultCase{"nothing", "--category event --raw", "EVA1", "EVA1.qor", "EVB2.qor"},
+                      FaultCase{"short", "--category event --raw", "EVA1", "EVA1.qor", "EVB2.qor"},
+                      FaultCase{"pull", "--category event --raw", "EVA1", "EVA1.qor", "EVB2.qor"},
+                      FaultCase{"nothing", "--category photo", "PA1.jpg", "PA1.jpg", "PB2.jpg"},
+                      FaultCase{"short", "--category photo", "PA1.jpg", "PA1.jpg", "PB2.jpg"},
+                      FaultCase{"pull", "--category photo", "PA1.jpg", "PA1.jpg", "PB2.jpg"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+      const std::string options = info.param.options;
+      return std::string(Contains(options, "--raw") ? "raw_" : Contains(options, "photo") ? "photo_" : "avi_") +
+             info.param.fault;
+    });
+
+// A card pulled while its recordings are listed leaves lists shorter than
+// their counts: that is no empty card, and nothing is exported.
+TEST(PulledCard, AListShorterThanItsCountEndsTheRun) {
+  ScratchOutputFolder output(false);
+  qortest::TempCard card("Event EV0001 E 100 1\nhostile counts 3 0 0 0\n");
+  const Outcome run = RunQorExport("export", "hostile");
+  EXPECT_EQ(run.status, 3u) << Describe(run);
+  EXPECT_TRUE(Contains(run.err, "the card was removed while its recordings were listed")) << run.err;
+  EXPECT_FALSE(ScratchOutputFolder::Exists());
+}
+
+// Names carry no year: a later recording named like one exported before is
+// exported again, beside the earlier file, which stays; letter-case twins
+// both land. --new then knows each of them.
+TEST(SameNames, ALaterRecordingAndALetterCaseTwinEachKeepTheirFile) {
+  ScratchOutputFolder output(false);
+  qortest::TempCard card("Event EV1 E 1000 10\nEvent ev1 e 3000 30\n");
+  const Outcome first = RunQorExport("export");
+  ASSERT_EQ(first.status, 0u) << Describe(first);
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EV1.avi", "ev1 (2).avi"}));
+  const std::string upper = ReadAll(ScratchOutputFolder::File("EV1.avi"));
+  const std::string lower = ReadAll(ScratchOutputFolder::File("ev1 (2).avi"));
+  EXPECT_TRUE(Contains(upper, "EV1") && Contains(lower, "ev1")) << "each file is of its own recording";
+
+  const Outcome same = RunQorExport("export --new");
+  EXPECT_EQ(same.status, 0u) << Describe(same);
+  EXPECT_TRUE(Contains(same.out, "0 exported, 2 already exported")) << same.out;
+
+  // The recorder wrote over its card: EV1 is another recording now.
+  ASSERT_TRUE(card.Describe("Event EV1 E 2000 20\nEvent ev1 e 3000 30\n"));
+  const Outcome later = RunQorExport("export --new");
+  EXPECT_EQ(later.status, 0u) << Describe(later);
+  EXPECT_TRUE(Contains(later.out, "1 exported, 1 already exported")) << later.out;
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EV1 (3).avi", "EV1.avi", "ev1 (2).avi"}));
+  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EV1.avi")), upper) << "the earlier recording's file is kept";
+  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("ev1 (2).avi")), lower);
+  const Outcome verify = RunQorExport("verify");
+  EXPECT_EQ(verify.status, 0u) << Describe(verify);
+  EXPECT_TRUE(Contains(verify.out, "3 files: 3 matching")) << verify.out;
+}
+
+// One export at a time writes the folder: a second run while the first is
+// inside its slow make calls is told so, and writes nothing.
+TEST(TwoRuns, TheSecondIsToldThatAnotherExportIsRunning) {
+  ScratchOutputFolder output(true);
+  qortest::TempCard card("Event EVA1 E 100 1\nEvent EVB2 E 100 1\n");
+  Outcome slow;
+  std::thread first([&] { slow = RunQorExport("export", "slow-make"); });
+  // The first holds the lock once its lock file is there.
+  const DWORD start = ::GetTickCount();
+  while (!qortest::FileExists(ScratchOutputFolder::File("manifest.sha256.lock")) && ::GetTickCount() - start < 60000)
+    ::Sleep(50);
+  const Outcome second = RunQorExport("export");
+  first.join();
+  EXPECT_EQ(second.status, 5u) << Describe(second);
+  EXPECT_TRUE(Contains(second.err, "Another export into C:\\DizodOda\\ is running")) << second.err;
+  EXPECT_EQ(slow.status, 0u) << Describe(slow);
+  EXPECT_TRUE(Contains(slow.out, "2 exported")) << slow.out;
+  EXPECT_FALSE(qortest::FileExists(ScratchOutputFolder::File("manifest.sha256.lock"))) << "the lock goes with its run";
+  const Outcome verify = RunQorExport("verify");
+  EXPECT_EQ(verify.status, 0u) << Describe(verify);
 }
 
 }  // namespace
