@@ -174,7 +174,7 @@ TEST_F(SampleCard, ExportOfEachCategoryWritesItsFilesAndTheirEntries) {
       const std::string bytes = ReadAll(ScratchOutputFolder::File(file));
       EXPECT_FALSE(bytes.empty()) << file;
       const std::string recording = c.files == cases[3].files ? file : file.substr(0, file.size() - 4);
-      EXPECT_TRUE(Contains(manifest, std::to_string(bytes.size()) + " bytes, from ")) << manifest;
+      EXPECT_TRUE(Contains(manifest, std::to_string(bytes.size()) + " bytes, recording ")) << manifest;
       EXPECT_TRUE(Contains(manifest, " " + recording + "\n")) << manifest;
       EXPECT_TRUE(Contains(manifest, "  " + file + "\n")) << manifest;
       EXPECT_TRUE(Contains(run.out, "exported " + recording + " -> " + file + " (")) << run.out;
@@ -327,8 +327,8 @@ TEST(HostileCard, UnsafeNamesAreRefusedAndNamed) {
 }
 
 // A make that goes wrong, for every kind of job: what the run says, its exit
-// status, the folder, the manifest and what a following --new does. EVA1
-// was exported before; its make is spoilt now; EVB2 comes after it.
+// status, the folder, the manifest and what a following --new does. Both
+// recordings were exported before; the first one's make is spoilt now.
 struct FaultCase {
   const char* fault;
   const char* options;  // export options
@@ -339,27 +339,24 @@ struct FaultCase {
 
 class MakeFaults : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(MakeFaults, AreNamedWithTheirExitStatusAndNewExportsThemAgain) {
+TEST_P(MakeFaults, AreNamedWithTheirExitStatusAndKeepTheEarlierFiles) {
   const FaultCase& c = GetParam();
   ScratchOutputFolder output(false);
-  const std::string card =
-      "Event EVA1 E 1000 10\nEvent EVB2 E 2000 20\nPhoto PA1.jpg J 1000\nPhoto PB2.jpg J 2000\n";
+  const std::string card = "Event EVA1 E 1000 10\nEvent EVB2 E 2000 20\nPhoto PA1.jpg J 1000\nPhoto PB2.jpg J 2000\n";
   qortest::TempCard temp(card);
   const std::string first = c.first, second = first == "EVA1" ? "EVB2" : "PB2.jpg";
   const std::string options = std::string("export ") + c.options;
   ASSERT_TRUE(qortest::WriteFile(temp.File("PA1.jpg"), std::string(4000, 'a')));
   ASSERT_TRUE(qortest::WriteFile(temp.File("PB2.jpg"), std::string(4000, 'b')));
   ASSERT_TRUE(qortest::WriteFile(temp.File("EVA1.bin"), std::string(6000, 'e')));
-  ASSERT_EQ(RunQorExport(options + " --new").status, 0u);
+  ASSERT_EQ(RunQorExport(options).status, 0u);
   const std::string earlier = ReadAll(ScratchOutputFolder::File(c.firstFile));
   const std::string earlierSecond = ReadAll(ScratchOutputFolder::File(c.secondFile));
   ASSERT_FALSE(earlier.empty());
-  ::DeleteFileA(ScratchOutputFolder::File(c.secondFile).c_str());  // so that --new exports it again
 
   ASSERT_TRUE(temp.Describe(card + "make " + first + " " + c.fault + "\n"));
-  const Outcome run = RunQorExport(options + " --new");
+  const Outcome run = RunQorExport(options);
   const std::string fault = c.fault;
-  const std::string manifest = ScratchOutputFolder::Manifest();
   if (fault == "short") {
     // Nothing says how long a whole file is: with the card there and room
     // on the disk a short file counts, and replaces the earlier one.
@@ -370,7 +367,6 @@ TEST_P(MakeFaults, AreNamedWithTheirExitStatusAndNewExportsThemAgain) {
     EXPECT_EQ(run.status, 1u) << Describe(run);
     EXPECT_TRUE(Contains(run.err, "not exported: " + first + ": the library ")) << run.err;
     EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.firstFile)), earlier);
-    EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.secondFile)), earlierSecond);
     EXPECT_TRUE(Contains(run.out, "1 exported, 0 already exported, 1 not exported")) << run.out;
   } else {
     EXPECT_EQ(run.status, 3u) << Describe(run);
@@ -380,41 +376,54 @@ TEST_P(MakeFaults, AreNamedWithTheirExitStatusAndNewExportsThemAgain) {
     EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.firstFile)), earlier) << "the earlier file is kept";
     EXPECT_EQ(ReadAll(ScratchOutputFolder::File(std::string(c.firstFile) + ".incomplete")),
               earlier.substr(0, earlier.size() / 2));
-    EXPECT_FALSE(qortest::FileExists(ScratchOutputFolder::File(c.secondFile)));
-    EXPECT_FALSE(Contains(manifest, ".incomplete")) << manifest;
+    EXPECT_FALSE(Contains(ScratchOutputFolder::Manifest(), ".incomplete")) << ScratchOutputFolder::Manifest();
     ASSERT_TRUE(temp.PutBack());
   }
-  // What the manifest lists is what is there.
+  EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.secondFile)), earlierSecond);
+  // What the manifest lists is what is there, so --new finds both done.
   const Outcome verify = RunQorExport("verify");
   EXPECT_EQ(verify.status, 0u) << Describe(verify);
-
-  // Without the fault, --new exports exactly what did not land.
   ASSERT_TRUE(temp.Describe(card));
   const Outcome again = RunQorExport(options + " --new");
   EXPECT_EQ(again.status, 0u) << Describe(again);
-  const std::size_t redone = fault == "short" ? 0 : fault == "nothing" ? 0 : 1;
-  EXPECT_TRUE(Contains(again.out, std::to_string(redone + (fault == "pull" ? 1 : 0)) + " exported, " +
-                                      std::to_string(2 - redone - (fault == "pull" ? 1 : 0)) + " already exported"))
-      << again.out;
-  EXPECT_EQ(ReadAll(ScratchOutputFolder::File(c.secondFile)), earlierSecond);
+  EXPECT_TRUE(Contains(again.out, "0 exported, 2 already exported")) << again.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryKind, MakeFaults,
-    ::testing::Values(FaultCase{"nothing", "--category event", "EVA1", "EVA1.avi", "EVB2.avi"},
-                      FaultCase{"short", "--category event", "EVA1", "EVA1.avi", "EVB2.avi"},
-                      FaultCase{"pull", "--category event", "EVA1", "EVA1.avi", "EVB2.avi"},
-                      FaultCase{"nothing", "--category event --raw", "EVA1", "EVA1.qor", "EVB2.qor"},
-                      FaultCase{"short", "--category event --raw", "EVA1", "EVA1.qor", "EVB2.qor"},
-                      FaultCase{"pull", "--category event --raw", "EVA1", "EVA1.qor", "EVB2.qor"},
-                      FaultCase{"nothing", "--category photo", "PA1.jpg", "PA1.jpg", "PB2.jpg"},
-                      FaultCase{"short", "--category photo", "PA1.jpg", "PA1.jpg", "PB2.jpg"},
-                      FaultCase{"pull", "--category photo", "PA1.jpg", "PA1.jpg", "PB2.jpg"}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) {
-      const std::string options = info.param.options;
-      return std::string(Contains(options, "--raw") ? "raw_" : Contains(options, "photo") ? "photo_" : "avi_") +
-             info.param.fault;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryKind, MakeFaults,
+                         ::testing::Values(FaultCase{"nothing", "--category event", "EVA1", "EVA1.avi", "EVB2.avi"},
+                                           FaultCase{"short", "--category event", "EVA1", "EVA1.avi", "EVB2.avi"},
+                                           FaultCase{"pull", "--category event", "EVA1", "EVA1.avi", "EVB2.avi"},
+                                           FaultCase{"nothing", "--category event --raw", "EVA1", "EVA1.qor",
+                                                     "EVB2.qor"},
+                                           FaultCase{"short", "--category event --raw", "EVA1", "EVA1.qor", "EVB2.qor"},
+                                           FaultCase{"pull", "--category event --raw", "EVA1", "EVA1.qor", "EVB2.qor"},
+                                           FaultCase{"nothing", "--category photo", "PA1.jpg", "PA1.jpg", "PB2.jpg"},
+                                           FaultCase{"short", "--category photo", "PA1.jpg", "PA1.jpg", "PB2.jpg"},
+                                           FaultCase{"pull", "--category photo", "PA1.jpg", "PA1.jpg", "PB2.jpg"}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                           const std::string options = info.param.options;
+                           return std::string(Contains(options, "--raw")   ? "raw_"
+                                              : Contains(options, "photo") ? "photo_"
+                                                                           : "avi_") +
+                                  info.param.fault;
+                         });
+
+// A card pulled during a first export: its unfinished file is kept aside as
+// .incomplete, out of the manifest, and --new exports the recording again.
+TEST(PulledCard, ARecordingCutShortIsExportedAgainByNew) {
+  ScratchOutputFolder output(false);
+  const std::string recordings = "Event EVA1 E 1000 10\nEvent EVB2 E 2000 20\n";
+  qortest::TempCard card(recordings + "make EVA1 pull\n");
+  const Outcome pulled = RunQorExport("export");
+  EXPECT_EQ(pulled.status, 3u) << Describe(pulled);
+  EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi.incomplete"});
+  ASSERT_TRUE(card.PutBack());
+  ASSERT_TRUE(card.Describe(recordings));
+  const Outcome again = RunQorExport("export --new");
+  EXPECT_EQ(again.status, 0u) << Describe(again);
+  EXPECT_TRUE(Contains(again.out, "2 exported, 0 already exported, 0 not exported")) << again.out;
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVA1.avi.incomplete", "EVB2.avi"}));
+}
 
 // A card pulled while its recordings are listed leaves lists shorter than
 // their counts: that is no empty card, and nothing is exported.
