@@ -104,6 +104,12 @@ class Viewer {
     return nullptr;
   }
 
+  // Ends the process, as a user would from the task manager.
+  void End() const {
+    ::TerminateProcess(m_pi.hProcess, 99);
+    ::WaitForSingleObject(m_pi.hProcess, 30000);
+  }
+
   // Exit code once ended, or STILL_ACTIVE after the timeout.
   DWORD WaitForExit(DWORD timeoutMs) const {
     WaitPumping(m_pi.hProcess, timeoutMs);
@@ -245,9 +251,12 @@ bool InsideCall(const std::vector<std::string>& log, const std::string& entry) {
 }
 
 // The viewer's window is closed while the recorder library blocks inside one
-// of its calls for ten minutes: the process must not wait for the call and
-// must not release the library under it, but end within its bound, so that
-// the next start shows a window again.
+// of its calls for ten minutes: the process must not release the library
+// under the call. The card watch and a load are not waited for: the process
+// ends within their bound, so that the next start shows a window again. A
+// make call converts a whole recording, which may take many minutes: the
+// process waits for it far longer than ten seconds (its bound, per call, is
+// tested in the window's own tests), and the test ends it then.
 struct BlockedCase {
   const char* name;
   const char* block;  // the card's hostile line
@@ -255,13 +264,14 @@ struct BlockedCase {
   bool exporting;     // the close comes during an export of the event list
   DWORD boundMs;      // how long the viewer waits for that call: from the close
                       // during an export (whose dialog keeps the window), else
-                      // from the window's end
+                      // from the window's end; for a make call, how long it is
+                      // seen to wait on
 };
 
 const BlockedCase kBlockedCases[] = {
     {"DeviceCheck", "hostile block check 600000", "QOR_Check_Qor_Device", false, 2000},
     {"ListCall", "hostile block list 600000", "QOR_Get_File_List_tt", false, 2000},
-    {"MakeCall", "hostile block make 600000", "QOR_Make_Avi_File", true, 10000},
+    {"MakeCall", "hostile block make 600000", "QOR_Make_Avi_File", true, 15000},
 };
 
 #ifdef _WIN64
@@ -308,13 +318,22 @@ TEST_P(ViewerBlockedClose, EndsWithinTheBoundAndTheNextStartShowsItsWindow) {
       ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(window); }, 60000)) << "the window stayed";
       boundFrom = ::GetTickCount();
     }
-    code = viewer.WaitForExit(c.boundMs + kExitMarginMs + 60000);
-    took = ::GetTickCount() - boundFrom;
+    if (c.exporting) {
+      code = viewer.WaitForExit(c.boundMs);
+      EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE)) << "the close cut a make call short";
+      EXPECT_TRUE(InsideCall(CallLog(logPath), c.entry)) << "the make call is still running";
+      viewer.End();
+    } else {
+      code = viewer.WaitForExit(c.boundMs + kExitMarginMs + 60000);
+      took = ::GetTickCount() - boundFrom;
+    }
   }
-  std::printf("closed inside %s: the process ended %lu ms after %s\n", c.entry, static_cast<unsigned long>(took),
-              c.exporting ? "the close" : "its window");
-  EXPECT_EQ(code, kExitCodeCallStillRunning);
-  EXPECT_LE(took, c.boundMs + kExitMarginMs) << "the process outlived its window";
+  if (!c.exporting) {
+    std::printf("closed inside %s: the process ended %lu ms after its window\n", c.entry,
+                static_cast<unsigned long>(took));
+    EXPECT_EQ(code, kExitCodeCallStillRunning);
+    EXPECT_LE(took, c.boundMs + kExitMarginMs) << "the process outlived its window";
+  }
   const std::vector<std::string> calls = CallLog(logPath);
   EXPECT_TRUE(InsideCall(calls, c.entry)) << "the blocked call was still running at the end";
   for (const std::string& line : calls)

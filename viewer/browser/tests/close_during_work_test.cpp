@@ -12,6 +12,9 @@
 #include "QorFileListDlg.h"
 
 #include "AVIProgress.h"
+#include "BlockedCall.h"
+#include "ExportCommands.h"
+#include "ExportPlan.h"
 #include "Driver.h"
 #include "ExportKit.h"
 #include "WindowKit.h"
@@ -25,6 +28,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -668,6 +672,105 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
     for (const std::string& file : qorui::ScratchOutputFolder::Files())
       ::DeleteFileA(qorui::ScratchOutputFolder::File(file).c_str());
   });
+}
+
+// How long a recording's export may run once the window is closed, set for
+// a test and put back after it, and what the window does once it is past.
+class ExportCallBound {
+ public:
+  explicit ExportCallBound(unsigned ms) : m_old(SetBlockedCallHandler(&Record)) {
+    ExportCommands::SetExportCallBound(ms);
+    s_blocked = 0;
+  }
+  ~ExportCallBound() {
+    ExportCommands::SetExportCallBound(ExportPlan::kMakeCallBoundMs);
+    SetBlockedCallHandler(m_old);
+  }
+  ExportCallBound(const ExportCallBound&) = delete;
+  ExportCallBound& operator=(const ExportCallBound&) = delete;
+  static int Blocked() { return s_blocked; }
+
+ private:
+  static void Record(const char* what) {
+    if (std::strcmp(what, "export") == 0) ++s_blocked;
+  }
+  static inline std::atomic<int> s_blocked{0};
+  BlockedCallHandler m_old;
+};
+
+// The window closed at the start of an export that takes longer than the
+// bound in all, each recording well within it: the export goes on to its
+// last recording and its prompt; nothing is taken as blocked. Then one make
+// call that runs past the bound is.
+TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
+  struct Case {
+    const char* variant;
+    const char* block;  // the card's hostile line
+    int recordings;
+    int blocked;  // times the window takes the export as blocked
+  };
+  const Case cases[] = {
+      {"brief-make", "", 8, 0},                        // 8 x 300 ms, bound 1.5 s
+      {"hostile", "hostile block make 4000\n", 1, 1},  // one call of 4 s
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    std::string description = std::string("disk 2\n") + c.block;
+    std::vector<std::string> files;
+    for (int i = 0; i < c.recordings; ++i) {
+      const std::string name = "EV" + std::to_string(10 + i);
+      description += qorui::CardLine("Event", name, 'E');
+      files.push_back(name + ".avi");
+    }
+    qortest::TempCard card(description);
+    qorui::ScratchOutputFolder folder(true);
+    const ExportCallBound bound(1500);
+    StandIn lib(c.variant);
+    ASSERT_TRUE(lib.Ready());
+    const Watchdog::Armed armed(m_watchdog, "export past the bound", &lib, 60000);
+    CheckAtFirstPass();
+    HWND main = nullptr;
+    DWORD closedAt = 0, progressGoneAt = 0;
+    INT_PTR result = 0;
+    std::vector<qorui::BoxSeen> boxes;
+    {
+      Driver driver(kDriverTimeoutMs * 2);
+      CQorFileListDlg dlg;
+      dlg.m_pCardDevices = &m_drives;
+      driver
+          .Then([&] {
+            main = dlg.m_hWnd;
+            if (main == nullptr || !::IsWindowVisible(main) || RowCount(main, 0) != c.recordings) return false;
+            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_BTN_CHECKALL_EVENT, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(main, IDC_BTN_CHECKALL_EVENT)));
+            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_BTN_EVENT_AVI, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(main, IDC_BTN_EVENT_AVI)));
+            return true;
+          })
+          .Then([&] {
+            if (qorui::FindProgressDialog() == nullptr || lib.Calls("QOR_Make_Avi_File") != 1) return false;
+            PostClose(main, kCloseWays[0]);
+            closedAt = ::GetTickCount();
+            return true;
+          })
+          .Then([&] {
+            if (qorui::FindProgressDialog() != nullptr) return false;
+            progressGoneAt = ::GetTickCount();
+            return true;
+          });
+      result = RunWindow(driver, dlg);
+      boxes = driver.Boxes();
+      EXPECT_FALSE(driver.TimedOut());
+    }
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_GT(progressGoneAt - closedAt, 1500u) << "the export outlasted the bound";
+    EXPECT_EQ(ExportCallBound::Blocked(), c.blocked);
+    EXPECT_EQ(lib.Calls("QOR_Make_Avi_File"), c.recordings) << "every recording was made";
+    EXPECT_EQ(qorui::ScratchOutputFolder::Files(), files);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Saved");
+    ExpectLibraryLeftLast(lib, c.variant);
+  }
 }
 
 }  // namespace
