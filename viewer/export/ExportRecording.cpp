@@ -20,7 +20,7 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 }  // namespace
 
 bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, int mode, std::FILE* trace,
-                     NotExported* why, std::string* part) {
+                     NotExported* why) {
   // The library names its own files after the recording and the picture
   // path is the folder followed by the name: a name that is no plain file
   // name in the folder is skipped, and reported.
@@ -68,13 +68,13 @@ bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, in
   }
   // A file that could not be made (a folder of that name, a full disk) or
   // was cut short is reported, not counted as saved, and removed.
-  *part = strPath + kPartSuffix;
-  FilePtr file(std::fopen(part->c_str(), "wb"));
+  const std::string strPart = strPath + kPartSuffix;
+  FilePtr file(std::fopen(strPart.c_str(), "wb"));
   bool written = file != nullptr && std::fwrite(pBuffer.get(), 1, dwLength, file.get()) == dwLength &&
                  std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
   if (file) written = std::fclose(file.release()) == 0 && written;
   if (!written) {
-    ::DeleteFileA(part->c_str());
+    ::DeleteFileA(strPart.c_str());
     *why = NotExported::kPictureNotWritten;
   }
   return written;

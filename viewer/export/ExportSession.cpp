@@ -127,12 +127,11 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
   }
 
   const FolderListing before = ListFolder(m_folder);
-  std::string part;
-  if (!ExportRecording(lib, job.name, job.kind, job.mode, trace, &out.why, &part)) {
+  if (!ExportRecording(lib, job.name, job.kind, job.mode, trace, &out.why)) {
     PutBack(&aside);
     return out;
   }
-  part = job.name + kPartSuffix;  // its name in the folder
+  const std::string part = job.name + kPartSuffix;
   const bool cardPresent = CardPresent(lib);
   const std::optional<std::uint64_t> free = s_pfnFreeBytes(m_folder);
   const bool diskFull = free && *free < kLowSpace;

@@ -302,4 +302,55 @@ TEST(SkippedReport, ShowsControlBytesAsQuestionMarksAndKeepsLongListsShort) {
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 }
 
+// The run's room: the recordings' sizes and a mebibyte besides, with no
+// wrap-around near the top of 64 bits.
+TEST(ExportRun, RoomForTheRecordingsAndAMebibyte) {
+  const std::uint64_t kMiB = 1 << 20;
+  struct Case {
+    std::uint64_t needed, free;
+    bool room;
+  };
+  const Case cases[] = {
+      {0, kMiB, true},
+      {0, kMiB - 1, false},
+      {10 * kMiB, 11 * kMiB, true},
+      {10 * kMiB + 1, 11 * kMiB, false},
+      {UINT64_MAX, UINT64_MAX, false},
+      {UINT64_MAX - kMiB, UINT64_MAX, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExportPlan::RoomFor(c.needed, c.free), c.room) << c.needed << " " << c.free;
+}
+
+TEST(ExportRun, FailuresAreSaidInWordsThatNameTheFolderAndTheSizes) {
+  using ExportPlan::RunFailure;
+  EXPECT_EQ(ExportPlan::RunFailureText(RunFailure::kNoRoom, 150u << 20, 100u << 20),
+            "The disk of C:\\DizodOda\\ has 100 MB free, and the ticked recordings need 150 MB, so nothing was "
+            "saved. Please make room or tick fewer.");
+  EXPECT_NE(ExportPlan::RunFailureText(RunFailure::kNoRoom, 1, 0).find("need 1 MB"), std::string::npos)
+      << "a part of a megabyte counts as one";
+  for (RunFailure f :
+       {RunFailure::kNoFolder, RunFailure::kBusy, RunFailure::kManifestUnreadable, RunFailure::kManifestNotWritten}) {
+    const std::string text = ExportPlan::RunFailureText(f);
+    EXPECT_NE(text.find("C:\\DizodOda\\"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(ExportPlan::RunFailureText(RunFailure::kNone).empty());
+}
+
+TEST(ExportRun, EveryReasonIsSaid) {
+  using ExportPlan::NotExported;
+  for (NotExported why :
+       {NotExported::kUnsafeName, NotExported::kPictureCountRefused, NotExported::kNoMemory,
+        NotExported::kPictureNotWritten, NotExported::kNoPicture, NotExported::kNoFile, NotExported::kEmptyFile,
+        NotExported::kCardRemoved, NotExported::kDiskFull, NotExported::kCardGone, NotExported::kNotReadBack,
+        NotExported::kNotSetAside, NotExported::kStopped})
+    EXPECT_GT(std::string(ExportPlan::Reason(why)).size(), 10u) << static_cast<int>(why);
+}
+
+TEST(ExportRun, TheCategoryOfEachConversionMode) {
+  EXPECT_EQ(ExportPlan::CategoryOfMode(ExportPlan::ModeEvent), 0);
+  EXPECT_EQ(ExportPlan::CategoryOfMode(ExportPlan::ModeNormal), 1);
+  EXPECT_EQ(ExportPlan::CategoryOfMode(ExportPlan::ModePark), 2);
+  EXPECT_EQ(ExportPlan::CategoryOfMode(ExportPlan::ModePhoto), 3);
+}
+
 }  // namespace
