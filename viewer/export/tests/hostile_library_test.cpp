@@ -300,14 +300,15 @@ struct LengthCase {
   bool written;
 };
 
-// The picture call reports lengths at and beyond its 1 MiB buffer: beyond
-// it nothing is written and an existing file of that name is kept.
+// The picture call reports lengths at and beyond its 1 MiB buffer, and
+// none: beyond it, and for no bytes, nothing is written and an existing file
+// of that name is kept.
 TEST(HostileLibraryPictures, LengthsBeyondTheBufferWriteNothing) {
   const LengthCase cases[] = {
       {"one byte beyond", 1048577u, false},
       {"4 GiB - 1", 0xFFFFFFFFu, false},
       {"the whole buffer", 1048576u, true},
-      {"none", 0u, true},
+      {"none", 0u, false},
   };
   const std::string plain = "disk 2\nPhoto PH_A.jpg J 100\nPhoto PH_B.jpg J 100\n";
   const std::string kept = "kept picture";
@@ -349,9 +350,7 @@ TEST(HostileLibraryPictures, LengthsBeyondTheBufferWriteNothing) {
     }
     EXPECT_EQ(a[c].size(), cases[c].length);
     EXPECT_EQ(b[c].size(), cases[c].length);
-    if (cases[c].length > 0) {
-      EXPECT_EQ(b[c].substr(0, 2), "\xFF\xD8") << "the picture starts the file";
-    }
+    EXPECT_EQ(b[c].substr(0, 2), "\xFF\xD8") << "the picture starts the file";
   }
   // Pictures refused are named in a box before each of those prompts.
   std::vector<std::string> titles;
