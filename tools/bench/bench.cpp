@@ -18,6 +18,7 @@
 
 #include "bench_run.h"
 #include "water_mark.h"
+#include "wm_internal.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ struct CtrlReleaser {
 // A whole 1080-line frame: the date at region 0 and four fixed texts, drawn
 // with the glyph set rendered for 1080 lines.
 void BM_doWaterMarkMultiple(benchmark::State& state) {
-  std::unique_ptr<wm_ctrl, CtrlReleaser> ctrl(initialwaterMark(kFrameHeight));
+  std::unique_ptr<wm_ctrl, CtrlReleaser> ctrl(wm_initial_from(WM_BENCH_GLYPH_DIR, kFrameHeight));
   if (!ctrl || ctrl->pictures.picture_number != WM_PICTURE_COUNT) {
     state.SkipWithError("no complete 1080-line glyph set in " WM_BENCH_GLYPH_DIR);
     return;

@@ -1,0 +1,30 @@
+/* The blending kernel in plain C: the reference that every other kernel
+ * must match byte for byte, and what they use for glyphs narrower than
+ * their smallest vector. */
+
+#include "wm_blend_rows.h"
+
+static inline void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
+                              const uint8_t* alpha, size_t alpha_stride, size_t width, size_t rows, int invert) {
+  for (size_t r = 0; r < rows; r++) {
+    for (size_t j = 0; j < width; j++) {
+      int a = alpha[j], g = invert ? 256 - src[j] : src[j];
+      dst[j] = (uint8_t)((a * g + dst[j] * (256 - a)) >> 8);
+    }
+    dst += dst_stride;
+    src += src_stride;
+    alpha += alpha_stride;
+  }
+}
+
+void wm_blend_rows_c(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
+                     size_t alpha_stride, size_t width, size_t rows) {
+  blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 0);
+}
+
+void wm_blend_rows_inverted_c(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
+                              const uint8_t* alpha, size_t alpha_stride, size_t width, size_t rows) {
+  blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 1);
+}
+
+const wm_blend_kernels wm_blend_c = {"c", wm_blend_rows_c, wm_blend_rows_inverted_c};
