@@ -6,8 +6,6 @@
 
 #include "wm_blend_rows.h"
 
-#include <limits.h>
-
 static int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
 static int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
 static int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : (v - 1) / 2; }
@@ -16,9 +14,7 @@ static int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : (v - 1) / 2; }
  * (x, y), each clipped to the frame; flags, when given, selects the inverted
  * luma per position. Glyph luma row r lands on frame row y + r; glyph chroma
  * row k, blended under alpha row 2k, on frame chroma row floor(y / 2) + k.
- * The glyphs of a run cover disjoint columns, so the order in which they are
- * drawn changes nothing in the result. One copy serves all four drawing
- * operations. */
+ * One copy serves all four drawing operations. */
 __attribute__((noinline)) static void draw_glyphs(int32_t width, int32_t height, uint8_t* y_plane, uint8_t* uv_plane,
                                                   int64_t x, int64_t y, const wm_picture* pictures,
                                                   const int32_t* index, int32_t count, const int32_t* flags) {

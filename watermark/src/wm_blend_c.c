@@ -17,14 +17,4 @@ static inline void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* sr
   }
 }
 
-void wm_blend_rows_c(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
-                     size_t alpha_stride, size_t width, size_t rows) {
-  blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 0);
-}
-
-void wm_blend_rows_inverted_c(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
-                              const uint8_t* alpha, size_t alpha_stride, size_t width, size_t rows) {
-  blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 1);
-}
-
-const wm_blend_kernels wm_blend_c = {"c", wm_blend_rows_c, wm_blend_rows_inverted_c};
+WM_BLEND_KERNELS(c, )

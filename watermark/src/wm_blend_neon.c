@@ -133,16 +133,6 @@ WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, s
 #undef WM_SEGMENT
 }
 
-void wm_blend_rows_neon(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
-                        size_t alpha_stride, size_t width, size_t rows) {
-  blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 0);
-}
-
-void wm_blend_rows_inverted_neon(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride,
-                                 const uint8_t* alpha, size_t alpha_stride, size_t width, size_t rows) {
-  blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 1);
-}
-
-const wm_blend_kernels wm_blend_neon = {"neon", wm_blend_rows_neon, wm_blend_rows_inverted_neon};
+WM_BLEND_KERNELS(neon, )
 
 #endif

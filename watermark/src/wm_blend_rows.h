@@ -28,6 +28,23 @@ typedef struct {
   wm_blend_rows_fn* inverted;
 } wm_blend_kernels;
 
+/* Defines the kernels wm_blend_rows_<name> and wm_blend_rows_inverted_<name>
+ * and their set wm_blend_<name> from the file's
+ * blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width,
+ * rows, invert), inlined into each; the attributes select the instruction
+ * set where one file builds the kernels for several. */
+#define WM_BLEND_KERNELS(name, attributes)                                                                     \
+  attributes void wm_blend_rows_##name(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, \
+                                       const uint8_t* alpha, size_t alpha_stride, size_t width, size_t rows) { \
+    blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 0);                         \
+  }                                                                                                            \
+  attributes void wm_blend_rows_inverted_##name(uint8_t* dst, size_t dst_stride, const uint8_t* src,           \
+                                                size_t src_stride, const uint8_t* alpha, size_t alpha_stride,  \
+                                                size_t width, size_t rows) {                                   \
+    blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 1);                         \
+  }                                                                                                            \
+  const wm_blend_kernels wm_blend_##name = {#name, wm_blend_rows_##name, wm_blend_rows_inverted_##name};
+
 /* The reference, byte by byte. */
 WM_HIDDEN extern const wm_blend_kernels wm_blend_c;
 WM_HIDDEN wm_blend_rows_fn wm_blend_rows_c;

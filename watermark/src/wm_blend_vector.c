@@ -97,24 +97,11 @@ WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, s
   }
 }
 
-/* wm_blend_<name>: the kernels built with the function attributes given,
- * which select the instruction set; the code is the same for all. */
-#define WM_VECTOR_KERNELS(name, attributes)                                                                    \
-  attributes void wm_blend_rows_##name(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, \
-                                       const uint8_t* alpha, size_t alpha_stride, size_t width, size_t rows) { \
-    blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 0);                         \
-  }                                                                                                            \
-  attributes void wm_blend_rows_inverted_##name(uint8_t* dst, size_t dst_stride, const uint8_t* src,           \
-                                                size_t src_stride, const uint8_t* alpha, size_t alpha_stride,  \
-                                                size_t width, size_t rows) {                                   \
-    blend_rows(dst, dst_stride, src, src_stride, alpha, alpha_stride, width, rows, 1);                         \
-  }                                                                                                            \
-  const wm_blend_kernels wm_blend_##name = {#name, wm_blend_rows_##name, wm_blend_rows_inverted_##name};
-
-WM_VECTOR_KERNELS(vector, )
+/* The same code for every instruction set, the compiler's baseline first. */
+WM_BLEND_KERNELS(vector, )
 #if WM_X86_VARIANTS
-WM_VECTOR_KERNELS(avx2, __attribute__((target("avx2"))))
-WM_VECTOR_KERNELS(avx512, __attribute__((target("arch=x86-64-v4"))))
+WM_BLEND_KERNELS(avx2, __attribute__((target("avx2"))))
+WM_BLEND_KERNELS(avx512, __attribute__((target("arch=x86-64-v4"))))
 #endif
 
 #endif
