@@ -134,6 +134,6 @@ echo
 echo "  $(geometry frame:1080)"
 printf '    %-36s %9d per frame\n' doWaterMarkMultiple "$(per_run frame:1080)"
 echo
-echo "Row kernels' machine code (nm --size-sort):"
+echo "The kernels' and the walk's machine code (nm --size-sort):"
 while read -r name size; do printf '    %-36s %6d bytes\n' "$name" "$size"; done < <(kernel_sizes)
 printf '    %-36s %6d bytes (limit %d)\n' total "$(kernel_bytes)" "$KERNEL_LIMIT"

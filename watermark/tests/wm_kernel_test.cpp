@@ -478,10 +478,9 @@ TEST_F(Runs, InvalidRunsAreRefusedWithoutDrawing) {
   EXPECT_TRUE(SameFrame(frame, before));
 }
 
-// Runs of glyphs 16 or more columns wide, drawn band by band in whole
-// vectors: all of one width (one block plan for the run) or of mixed widths
-// and heights, plain and inverted luma mixed, inside the frame and cut by
-// each of its edges, at odd and even rows.
+// Runs of glyphs 16 or more columns wide, drawn in whole vectors: all of one
+// width or of mixed widths and heights, plain and inverted luma mixed,
+// inside the frame and cut by each of its edges, at odd and even rows.
 TEST(WideRuns, MatchReferenceWithFlagsAndEdges) {
   std::mt19937 rng(31);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
