@@ -77,8 +77,8 @@ WM_VECTOR_BLOCKS(16)
 WM_VECTOR_BLOCKS(8)
 #undef WM_VECTOR_BLOCKS
 
-/* Widths of exactly 16 and 32, the usual glyph widths, get loops of their
- * own with the width a constant: one block per row and no loop inside it. */
+/* Widths of exactly 16 and 32 get loops of their own with the width a
+ * constant: one block per row and no loop inside it. */
 WM_INLINE void blend_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, size_t src_stride, const uint8_t* alpha,
                           size_t alpha_stride, size_t n, size_t rows, int invert) {
   if (n == 32) {
