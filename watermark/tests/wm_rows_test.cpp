@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,11 @@ struct Rect {
 // C reference below 8 columns.
 const size_t kWidths[] = {1, 2, 3, 4, 7, 8, 12, 16, 20, 24, 28, 32, 36, 40, 48, 70};
 
-// For each width, every (glyph byte, frame byte) pair under every alpha, for
-// the plain kernel with the alpha rows of chroma and for the inverted one
-// with those of luma: pair p = (G, F) = (p >> 8, p & 255) lies at byte
-// p mod 65536 of the rectangle read row by row. The gap bytes between the
-// frame rows must stay as they were.
+// For each width, every (glyph byte, frame byte) pair under every alpha, as
+// luma, inverted luma and chroma (alpha rows 2 * width apart) are blended:
+// pair p = (G, F) = (p >> 8, p & 255) lies at byte p mod 65536 of the
+// rectangle read row by row. The gap bytes between the frame rows must stay
+// as they were.
 TEST(Kernels, ExactForEveryPairAlphaAndWidth) {
   const size_t pairs = 65536;
   const std::vector<const wm_blend_kernels*> variants = kernel_variants();
@@ -58,9 +59,10 @@ TEST(Kernels, ExactForEveryPairAlphaAndWidth) {
   std::mt19937 rng(3);
   std::vector<uint8_t> want(pairs);
   for (size_t width : kWidths) {
-    for (int inverted = 0; inverted < 2; inverted++) {
+    for (const auto& use : {std::make_pair(false, 1), std::make_pair(true, 1), std::make_pair(false, 2)}) {
+      const bool inverted = use.first;
       const size_t rows = (pairs + width - 1) / width;
-      Rect start(width, rows, width + 3, width, inverted ? width : 2 * width);
+      Rect start(width, rows, width + 3, width, use.second * width);
       start.dst.fill_random(rng);
       start.alpha.fill_random(rng);
       for (size_t r = 0; r < rows; r++) {
@@ -71,7 +73,8 @@ TEST(Kernels, ExactForEveryPairAlphaAndWidth) {
         }
       }
       for (int a = 0; a < 256; a++) {
-        SCOPED_TRACE(::testing::Message() << "width " << width << " alpha " << a << (inverted ? " inverted" : ""));
+        SCOPED_TRACE(::testing::Message() << "width " << width << " alpha " << a << (inverted ? " inverted" : "")
+                                          << ", alpha stride " << start.alpha_stride);
         for (size_t p = 0; p < pairs; p++) {
           const int g = inverted ? 256 - static_cast<int>(p >> 8) : static_cast<int>(p >> 8);
           want[p] = ref_blend(static_cast<int>(p & 255), g, a);
