@@ -80,12 +80,13 @@ per_run() {
 geometry() {
   qemu-arm -L "${root:-/usr/arm-linux-gnueabihf}" "$driver" "$1" 0
 }
-# The row kernels and the function that places glyphs and calls them, as
+# The kernels (the C reference and those of the instruction set) and the
+# walk that places glyphs and calls them, as
 # "name bytes" lines.
 kernel_sizes() {
   local address size type name
   "$nm" --size-sort -S "$library" | while read -r address size type name; do
-    [[ $name =~ ^(blend_rows_plain|blend_rows_inverted|draw_glyphs) ]] && echo "$name $((16#$size))"
+    [[ $name =~ ^(wm_blend_rows|draw_glyphs) ]] && echo "$name $((16#$size))"
   done
 }
 kernel_bytes() {
@@ -133,6 +134,6 @@ echo
 echo "  $(geometry frame:1080)"
 printf '    %-36s %9d per frame\n' doWaterMarkMultiple "$(per_run frame:1080)"
 echo
-echo "Row kernels' machine code (nm --size-sort):"
+echo "The kernels' and the walk's machine code (nm --size-sort):"
 while read -r name size; do printf '    %-36s %6d bytes\n' "$name" "$size"; done < <(kernel_sizes)
 printf '    %-36s %6d bytes (limit %d)\n' total "$(kernel_bytes)" "$KERNEL_LIMIT"

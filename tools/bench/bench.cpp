@@ -13,11 +13,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bench_run.h"
 #include "water_mark.h"
+#include "wm_blend_rows.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ constexpr int kFrameHeight = 1080;
 constexpr int kGlyphs = 23;
 constexpr int kGlyphWidth = 32;
 constexpr int kGlyphHeight = 48;
+
+const std::string kWithKernels = "BM_watermark_blending_with/";
 
 using wmbench::Frame;
 using wmbench::Run;
@@ -44,6 +48,14 @@ void BM_watermark_blending(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * run.bytes());
 }
 BENCHMARK(BM_watermark_blending);
+
+// The same with the kernels given, one case per kernel set that this
+// processor runs (registered in main).
+void BM_watermark_blending_with(benchmark::State& state, const wm_blend_kernels* kernels) {
+  wm_blend_use(kernels);
+  BM_watermark_blending(state);
+  wm_blend_use(nullptr);
+}
 
 #if WM_BENCH_HAS_LIBYUV
 void BM_libyuv_BlendPlane(benchmark::State& state) {
@@ -82,7 +94,7 @@ struct CtrlReleaser {
 // A whole 1080-line frame: the date at region 0 and four fixed texts, drawn
 // with the glyph set rendered for 1080 lines.
 void BM_doWaterMarkMultiple(benchmark::State& state) {
-  std::unique_ptr<wm_ctrl, CtrlReleaser> ctrl(initialwaterMark(kFrameHeight));
+  std::unique_ptr<wm_ctrl, CtrlReleaser> ctrl(wm_initial_from(WM_BENCH_GLYPH_DIR, kFrameHeight));
   if (!ctrl || ctrl->pictures.picture_number != WM_PICTURE_COUNT) {
     state.SkipWithError("no complete 1080-line glyph set in " WM_BENCH_GLYPH_DIR);
     return;
@@ -139,6 +151,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("  watermark_blending                    = %.0f ns\n", ours * 1e9);
     if (yuv > 0) std::printf("  watermark_blending / libyuv BlendPlane = %.2f\n", ours / yuv);
     if (copy > 0) std::printf("  watermark_blending / per-row memcpy    = %.2f\n", ours / copy);
+    std::set<std::string> names;
+    for (const auto& entry : samples_) names.insert(entry.first);
+    for (const auto& entry : medians_) names.insert(entry.first);
+    for (const std::string& name : names) {
+      if (name.rfind(kWithKernels, 0) != 0 || yuv <= 0) continue;
+      const std::string label = "with the " + name.substr(kWithKernels.size()) + " kernels / BlendPlane";
+      std::printf("  %-38s = %.2f\n", label.c_str(), get(name) / yuv);
+    }
     const double frame = get("BM_doWaterMarkMultiple");
     if (frame > 0) std::printf("  doWaterMarkMultiple, 5 regions        = %.1f us per frame\n", frame * 1e6);
   }
@@ -170,6 +190,11 @@ int main(int argc, char** argv) {
   args.insert(args.begin() + 1, interleave);
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
+  size_t kernel_count = 0;
+  const wm_blend_kernels* const* kernels = wm_blend_variants(&kernel_count);
+  for (size_t k = 0; k < kernel_count; k++) {
+    benchmark::RegisterBenchmark((kWithKernels + kernels[k]->name).c_str(), BM_watermark_blending_with, kernels[k]);
+  }
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;

@@ -1,41 +1,14 @@
 #include "glyph_folder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "cli.h"
 #include "wm_internal.h"
 
 namespace wmtool {
-namespace {
-
-// Enters a folder for its lifetime.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::string& folder) {
-    saved_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (saved_ < 0) throw Failure(std::string("cannot note the working folder: ") + std::strerror(errno));
-    if (chdir(folder.c_str()) != 0) {
-      const int error = errno;
-      close(saved_);
-      throw Failure("cannot open the glyph folder " + folder + ": " + std::strerror(error));
-    }
-  }
-  ~WorkingFolder() {
-    if (fchdir(saved_) != 0) std::perror("cannot return to the working folder");
-    close(saved_);
-  }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
-}  // namespace
 
 std::string picture_path(const std::string& folder, int frame_height, int n) {
   std::string path = folder;
@@ -44,11 +17,13 @@ std::string picture_path(const std::string& folder, int frame_height, int n) {
 }
 
 LoadedSet load_glyph_set(const std::string& folder, int frame_height) {
-  LoadedSet set;
-  {
-    WorkingFolder inside(folder);
-    set.ctrl.reset(initialwaterMark(frame_height));
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    throw Failure("cannot open the glyph folder " + folder + ": " +
+                  (error ? error.message() : std::string("not a folder")));
   }
+  LoadedSet set;
+  set.ctrl.reset(wm_initial_from(folder.c_str(), frame_height));
   set.loaded = set.ctrl ? set.ctrl->pictures.picture_number : 0;
   if (set.loaded < WM_PICTURE_COUNT) {
     // Ask the library's reader again, for the reason it gives.

@@ -22,9 +22,8 @@ struct LoadedSet {
   std::string stop_reason;  // when fewer than 83 loaded: why the next was not
 };
 
-// The tools' build of the library reads its pictures from the working
-// folder; this enters the given folder for initialwaterMark and returns.
-// Throws Failure when the folder cannot be entered.
+// The set for this frame height in the folder, loaded as initialwaterMark
+// loads the recorder's. Throws Failure when the folder is not there.
 LoadedSet load_glyph_set(const std::string& folder, int frame_height);
 
 // As load_glyph_set, but throws Failure unless all 83 pictures loaded,

@@ -5,8 +5,9 @@
 // versions that clip every glyph to the frame and refuse a run with an
 // invalid glyph or a total width above the frame width.
 //
-// Input, little-endian: operation (1 byte: low bits % 5 pick it; bit 4 and
-// bit 5 take x and y at full 32-bit range, else folded to -259..259), frame
+// Input, little-endian: operation (1 byte: the byte % 5 picks it; bit 4 and
+// bit 5 take x and y at full 32-bit range, else folded to -259..259; bits 6
+// and 7 pick the blending kernels among those this processor runs), frame
 // width and height (2 bytes each, folded to -4..159 and -4..59), x and y
 // (4 bytes each), glyph or area width and height (1 signed byte each), nulls
 // (1 byte, see below), bright (1 signed byte), picture_number (1 signed
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "wm_blend_rows.h"
 
 namespace {
 
@@ -145,6 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wmfuzz::Reader in(data, size);
   const uint8_t op_byte = in.u8();
   const Op op = static_cast<Op>(op_byte % 5);
+  size_t kernel_count = 0;
+  const wm_blend_kernels* const* kernels = wm_blend_variants(&kernel_count);
+  wm_blend_use(kernels[(op_byte >> 6) % kernel_count]);
   const int32_t width = static_cast<int32_t>(in.u16() % 164) - 4;
   const int32_t height = static_cast<int32_t>(in.u16() % 64) - 4;
   const int32_t x_raw = in.i32();

@@ -34,7 +34,7 @@ struct GlyphSet {
 
 GlyphSet load(int32_t height, int32_t count) {
   wmfuzz::write_glyph_set(height, count);
-  wm_ctrl* ctrl = initialwaterMark(height);
+  wm_ctrl* ctrl = wm_initial_from(WM_FUZZ_GLYPH_DIR, height);
   WM_FUZZ_CHECK(ctrl != nullptr);
   WM_FUZZ_CHECK(ctrl->pictures.picture_number == count);
   const uint8_t* p = reinterpret_cast<const uint8_t*>(ctrl);

@@ -29,6 +29,11 @@ extern "C" {
 /* Largest glyph picture side accepted from a file. */
 #define WM_MAX_PICTURE_SIDE 4096
 
+/* initialwaterMark reading the glyph set from another folder than the
+ * recorder's "/system/watermark/" (with or without a closing "/"); its
+ * reports are initialwaterMark's. */
+WM_HIDDEN wm_ctrl* wm_initial_from(const char* folder, int32_t height);
+
 /* Picture loading: wm_read_picture's results. */
 enum {
   WM_PICTURE_READ = 0,

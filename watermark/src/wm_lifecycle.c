@@ -10,16 +10,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#ifndef WM_GLYPH_DIR
+/* Where the recorder keeps its glyph sets. */
 #define WM_GLYPH_DIR "/system/watermark/"
-#endif
-
-#define WM_PATH_FORMAT WM_GLYPH_DIR "wm_%dp_%d.bmp"
 
 enum { WM_PATH_SIZE = 256, WM_CONFIG_SIZE = 256, WM_DEFAULT_PERIOD = 30, WM_DEFAULT_POS = 32 };
-
-_Static_assert(sizeof(WM_GLYPH_DIR) - 1 + sizeof("wm_-2147483648p_82.bmp") <= WM_PATH_SIZE,
-               "glyph folder path too long");
 
 /* The camera software was built against these 32-bit layouts. */
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -80,7 +74,9 @@ static void free_pictures(wm_pictures* pictures, int32_t count) {
   for (int32_t n = 0; n < count && n < WM_PICTURE_COUNT; n++) wm_free_picture(&pictures->picture[n]);
 }
 
-wm_ctrl* initialwaterMark(int32_t height) {
+wm_ctrl* initialwaterMark(int32_t height) { return wm_initial_from(WM_GLYPH_DIR, height); }
+
+wm_ctrl* wm_initial_from(const char* folder, int32_t height) {
   __android_log_print(ANDROID_LOG_DEBUG, WM_TAG_INTERFACE, "<initialwaterMark>water mark initialize, height=%d",
                       height);
 
@@ -96,12 +92,16 @@ wm_ctrl* initialwaterMark(int32_t height) {
   ctrl->regions[0].x = WM_DEFAULT_POS;
   ctrl->regions[0].y = WM_DEFAULT_POS;
 
+  size_t folder_length = strlen(folder);
+  const char* separator = folder_length > 0 && folder[folder_length - 1] != '/' ? "/" : "";
   int32_t n;
   for (n = 0; n < WM_PICTURE_COUNT; n++) {
     char path[WM_PATH_SIZE];
-    snprintf(path, sizeof path, WM_PATH_FORMAT, height, n);
-    const char* reason = "";
-    int result = wm_read_picture(path, n, &ctrl->pictures.picture[n], &reason);
+    int length = snprintf(path, sizeof path, "%s%swm_%dp_%d.bmp", folder, separator, height, n);
+    const char* reason = "path too long";
+    int result = length >= 0 && (size_t)length < sizeof path
+                     ? wm_read_picture(path, n, &ctrl->pictures.picture[n], &reason)
+                     : WM_PICTURE_UNAVAILABLE;
     if (result == WM_PICTURE_UNAVAILABLE) {
       __android_log_print(ANDROID_LOG_WARN, WM_TAG_INTERFACE, "<initialwaterMark>Fail to open file %s(%s)!", path,
                           reason);

@@ -173,7 +173,7 @@ TEST_F(Allocations, TheWrappersSeeTheLibrarysAllocations) {
   const int32_t height = kHeightBase + 1;
   write_glyph_set(height, 3);
   arm();
-  wm_ctrl* ctrl = initialwaterMark(height);
+  wm_ctrl* ctrl = initial_fixture(height);
   disarm();
   ASSERT_NE(ctrl, nullptr);
   // The record, and for each picture its planes and a temporary buffer.
@@ -194,7 +194,7 @@ TEST_F(Allocations, EveryFailedAllocationOfCreationFreesEverything) {
     SCOPED_TRACE(fail_at);
     g_reports = Reports();
     arm(fail_at);
-    wm_ctrl* ctrl = initialwaterMark(height);
+    wm_ctrl* ctrl = initial_fixture(height);
     disarm();
     EXPECT_EQ(ctrl, nullptr);
     EXPECT_EQ(g_tracker.live_count, 0);
@@ -216,7 +216,7 @@ TEST_F(Allocations, EveryFailedAllocationOfCreationFreesEverything) {
 TEST_F(Allocations, DrawingAllocatesNothing) {
   const int32_t height = kHeightBase + 3;
   write_glyph_set(height, 49);
-  CtrlPtr ctrl(initialwaterMark(height));
+  CtrlPtr ctrl(initial_fixture(height));
   ASSERT_NE(ctrl, nullptr);
   // Live text, a fixed text, a picture that is not loaded, a run too wide.
   ASSERT_EQ(waterMarkSetMultiple(ctrl.get(), u8"2,2,1,4,20,AB-12:3/4,4,30,京A,0,40,ABCDEFGHIJKLMNOPQRSTUVW"), 0);

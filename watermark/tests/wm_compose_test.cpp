@@ -120,7 +120,7 @@ class Compose : public ::testing::Test {
 
   void load(int32_t height, int32_t count) {
     write_glyph_set(height, count);
-    ctrl_.reset(initialwaterMark(height));
+    ctrl_.reset(initial_fixture(height));
     ASSERT_NE(ctrl_, nullptr);
     ASSERT_EQ(ctrl_->pictures.picture_number, count);
   }

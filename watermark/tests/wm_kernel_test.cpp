@@ -1,5 +1,7 @@
-// The blending operations of the shipped library against plain reference
-// loops, with guard bytes around every buffer.
+// The blending operations against plain reference loops, with guard bytes
+// around every buffer. They draw with the kernels that the library chooses,
+// or with those named in WM_TEST_KERNELS (see CMakeLists.txt); the kernels
+// themselves are tested against the C reference in wm_rows_test.
 
 #include <android/log.h>
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,6 +20,21 @@
 using namespace wmtest;
 
 namespace {
+
+// Makes the library draw with the kernels named in WM_TEST_KERNELS, when set.
+class KernelsFromEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* name = std::getenv("WM_TEST_KERNELS");
+    if (!name) return;
+    const wm_blend_kernels* kernels = find_kernels(name);
+    if (!kernels) GTEST_SKIP() << "kernels not run by this processor: " << name;
+    wm_blend_use(kernels);
+  }
+  void TearDown() override { wm_blend_use(nullptr); }
+};
+::testing::Environment* const kernels_from_environment =
+    ::testing::AddGlobalTestEnvironment(new KernelsFromEnvironment);
 
 TEST(BlendRule, ExactForEveryAlphaGlyphAndFrameByte) {
   // Row j of glyph byte G = j >> 8 over frame byte F = j & 255, for each alpha.
@@ -53,79 +71,6 @@ TEST(BlendRule, ExactForEveryAlphaGlyphAndFrameByte) {
       ASSERT_EQ(std::memcmp(frame.uv.data(), want_luma.data(), n), 0) << "alpha " << a << " chroma";
       ASSERT_TRUE(frame.y.guards_intact());
       ASSERT_TRUE(frame.uv.guards_intact());
-    }
-  }
-}
-
-// Rows are blended in pieces whose code depends on the width: in the
-// portable kernel whole blocks of 32, 16, 8 or 4 bytes and a last block of
-// the same size that overlaps them, bytes one at a time below 4, and for 16
-// bytes or more bands of three rows through the same blocks; on NEON segments of
-// one or two 8- or 16-byte blocks, overlapping for widths between, and bytes
-// one at a time below 8. Each width below puts every (glyph byte, frame
-// byte) pair through its pieces, for every alpha, in luma, inverted luma and
-// chroma: a glyph of w x h (h even, w * h >= 65536) holds pair p mod 65536
-// at luma byte p, and at chroma byte q pair q mod 32768 of the first half
-// with the plain call and of the second half with the inverted one.
-TEST(BlendRule, ExactInEveryPieceWidth) {
-  const size_t pairs = 65536, chroma_pairs = 32768;
-  const int32_t widths[] = {1, 2, 3, 4, 7, 8, 12, 16, 20, 24, 28, 32, 36, 40, 48, 70};
-  std::vector<Frame> frames;
-  std::vector<Glyph> glyphs;
-  for (int32_t w : widths) {
-    int32_t h = static_cast<int32_t>((pairs + w - 1) / w);
-    h += h & 1;
-    frames.emplace_back(w, h);
-    glyphs.emplace_back(w, h);
-    for (size_t p = 0; p < glyphs.back().luma.size(); p++) {
-      glyphs.back().luma.data()[p] = static_cast<uint8_t>((p % pairs) >> 8);
-    }
-  }
-  std::vector<uint8_t> want_luma(pairs), want_chroma(chroma_pairs);
-  // Compares a plane whose byte i should be want[i mod want.size()].
-  auto matches = [](const uint8_t* plane, size_t size, const std::vector<uint8_t>& want) {
-    for (size_t at = 0; at < size; at += want.size()) {
-      const size_t n = std::min(want.size(), size - at);
-      if (std::memcmp(plane + at, want.data(), n) != 0) return false;
-    }
-    return true;
-  };
-  for (int inverted = 0; inverted < 2; inverted++) {
-    const size_t first_pair = inverted ? chroma_pairs : 0;
-    for (Glyph& glyph : glyphs) {
-      for (size_t q = 0; q < glyph.chroma.size(); q++) {
-        glyph.chroma.data()[q] = static_cast<uint8_t>((first_pair + q % chroma_pairs) >> 8);
-      }
-    }
-    for (int a = 0; a < 256; a++) {
-      for (size_t p = 0; p < pairs; p++) {
-        const int g = inverted ? 256 - static_cast<int>(p >> 8) : static_cast<int>(p >> 8);
-        const int f = static_cast<int>(p & 255);
-        want_luma[p] = static_cast<uint8_t>((a * g + f * (256 - a)) >> 8);
-      }
-      for (size_t q = 0; q < chroma_pairs; q++) {
-        const int g = static_cast<int>((first_pair + q) >> 8);
-        const int f = static_cast<int>((first_pair + q) & 255);
-        want_chroma[q] = static_cast<uint8_t>((a * g + f * (256 - a)) >> 8);
-      }
-      for (size_t i = 0; i < frames.size(); i++) {
-        Frame& frame = frames[i];
-        Glyph& glyph = glyphs[i];
-        glyph.alpha.fill(static_cast<uint8_t>(a));
-        for (size_t p = 0; p < frame.y.size(); p++) frame.y.data()[p] = static_cast<uint8_t>(p);
-        for (size_t q = 0; q < frame.uv.size(); q++) {
-          frame.uv.data()[q] = static_cast<uint8_t>(first_pair + q % chroma_pairs);
-        }
-        yuv420sp_blending_adjust_brightness(frame.width, frame.height, 0, 0, glyph.w, glyph.h, frame.y.data(),
-                                            frame.uv.data(), glyph.luma.data(), glyph.chroma.data(), glyph.alpha.data(),
-                                            inverted);
-        const char* what = inverted ? " inverted" : "";
-        ASSERT_TRUE(matches(frame.y.data(), frame.y.size(), want_luma))
-            << "width " << glyph.w << " alpha " << a << what << " luma";
-        ASSERT_TRUE(matches(frame.uv.data(), frame.uv.size(), want_chroma))
-            << "width " << glyph.w << " alpha " << a << what << " chroma";
-        ASSERT_TRUE(frame.y.guards_intact() && frame.uv.guards_intact()) << "width " << glyph.w;
-      }
     }
   }
 }
@@ -533,10 +478,9 @@ TEST_F(Runs, InvalidRunsAreRefusedWithoutDrawing) {
   EXPECT_TRUE(SameFrame(frame, before));
 }
 
-// Runs of glyphs 16 or more columns wide, drawn band by band in whole
-// vectors: all of one width (one block plan for the run) or of mixed widths
-// and heights, plain and inverted luma mixed, inside the frame and cut by
-// each of its edges, at odd and even rows.
+// Runs of glyphs 16 or more columns wide, drawn in whole vectors: all of one
+// width or of mixed widths and heights, plain and inverted luma mixed,
+// inside the frame and cut by each of its edges, at odd and even rows.
 TEST(WideRuns, MatchReferenceWithFlagsAndEdges) {
   std::mt19937 rng(31);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

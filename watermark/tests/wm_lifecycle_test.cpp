@@ -30,7 +30,7 @@ TEST(InitialWaterMark, MissingPictureZeroGivesNullAfterOneWarning) {
   const int32_t height = kHeightBase + 1;
   write_glyph_set(height, 0);
   LogCapture log;
-  EXPECT_EQ(initialwaterMark(height), nullptr);
+  EXPECT_EQ(initial_fixture(height), nullptr);
 
   ASSERT_EQ(log.reports().size(), 2u);
   EXPECT_EQ(log.reports()[0].prio, ANDROID_LOG_DEBUG);
@@ -41,11 +41,43 @@ TEST(InitialWaterMark, MissingPictureZeroGivesNullAfterOneWarning) {
   EXPECT_EQ(log.reports()[1].message, open_warning(height, 0, std::strerror(ENOENT)));
 }
 
+// The exported creation reads the recorder's folder, whatever the working
+// folder; no set for this height is there.
+TEST(InitialWaterMark, ReadsTheRecordersFolder) {
+  const int32_t height = kHeightBase + 50;
+  LogCapture log;
+  EXPECT_EQ(initialwaterMark(height), nullptr);
+  const std::vector<Report> warnings = log.at_least(ANDROID_LOG_WARN);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, "<initialwaterMark>Fail to open file /system/watermark/wm_" + std::to_string(height) +
+                                     "p_0.bmp(" + std::strerror(ENOENT) + ")!");
+}
+
+// The internal loading takes a folder with or without its closing "/"; a
+// folder too long for the path is a picture that cannot be opened.
+TEST(InitialWaterMark, LoadsFromAFolderGiven) {
+  const int32_t height = kHeightBase + 51;
+  write_glyph_set(height, 5);
+  const std::string folder = WM_FIXTURE_DIR;
+  for (const std::string& given : {folder, folder.substr(0, folder.size() - 1)}) {
+    SCOPED_TRACE(given);
+    CtrlPtr ctrl(wm_initial_from(given.c_str(), height));
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_EQ(ctrl->pictures.picture_number, 5);
+  }
+  const std::string too_long = folder + std::string(300, 'x') + "/";
+  LogCapture log;
+  EXPECT_EQ(wm_initial_from(too_long.c_str(), height), nullptr);
+  const std::vector<Report> warnings = log.at_least(ANDROID_LOG_WARN);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0].message, MatchesRegex("<initialwaterMark>Fail to open file /.*\\(path too long\\)!"));
+}
+
 TEST(InitialWaterMark, StopsAtFirstMissingPicture) {
   const int32_t height = kHeightBase + 2;
   write_glyph_set(height, 49);
   LogCapture log;
-  CtrlPtr ctrl(initialwaterMark(height));
+  CtrlPtr ctrl(initial_fixture(height));
   ASSERT_NE(ctrl, nullptr);
   EXPECT_EQ(ctrl->pictures.picture_number, 49);
 
@@ -76,7 +108,7 @@ TEST(InitialWaterMark, FullSetLoadsWithoutWarningAndNeverLooksForPicture83) {
   // An unreadable picture 83 would be reported if it were looked for.
   write_file(fixture_path(height, 83), {1, 2, 3});
   LogCapture log;
-  CtrlPtr ctrl(initialwaterMark(height));
+  CtrlPtr ctrl(initial_fixture(height));
   ASSERT_NE(ctrl, nullptr);
   EXPECT_EQ(ctrl->pictures.picture_number, 83);
   EXPECT_TRUE(log.at_least(ANDROID_LOG_WARN).empty());
@@ -87,7 +119,7 @@ TEST(InitialWaterMark, FullSetLoadsWithoutWarningAndNeverLooksForPicture83) {
 TEST(InitialWaterMark, NewRecordHoldsTheDefaults) {
   const int32_t height = kHeightBase + 4;
   write_glyph_set(height, 1);
-  CtrlPtr ctrl(initialwaterMark(height));
+  CtrlPtr ctrl(initial_fixture(height));
   ASSERT_NE(ctrl, nullptr);
 
   wm_brightness expected_brightness;
@@ -134,7 +166,7 @@ TEST(InitialWaterMark, ConvertsKnownPixelsWithPositiveOrNegativeHeight) {
     const int32_t height = kHeightBase + (height_field > 0 ? 5 : 6);
     write_glyph_set(height, 0);
     write_file(fixture_path(height, 0), bmp_bytes(4, height_field, known_pixel_bytes()));
-    CtrlPtr ctrl(initialwaterMark(height));
+    CtrlPtr ctrl(initial_fixture(height));
     ASSERT_NE(ctrl, nullptr);
     ASSERT_EQ(ctrl->pictures.picture_number, 1);
     const wm_picture& p = ctrl->pictures.picture[0];
@@ -156,7 +188,7 @@ TEST(InitialWaterMark, NegativeWidthAndTrailingBytesAreAccepted) {
   std::vector<uint8_t> pixels = known_pixel_bytes();
   pixels.insert(pixels.end(), 10, 0xEE);
   write_file(fixture_path(height, 0), bmp_bytes(-4, 3, pixels));
-  CtrlPtr ctrl(initialwaterMark(height));
+  CtrlPtr ctrl(initial_fixture(height));
   ASSERT_NE(ctrl, nullptr);
   EXPECT_EQ(ctrl->pictures.picture[0].width, 4);
   EXPECT_EQ(std::memcmp(ctrl->pictures.picture[0].luma, kKnownLuma, 12), 0);
@@ -166,7 +198,7 @@ TEST(InitialWaterMark, LargestAcceptedSide) {
   const int32_t height = kHeightBase + 8;
   write_glyph_set(height, 0);
   write_file(fixture_path(height, 0), bmp_bytes(4096, 1, std::vector<uint8_t>(4096 * 4, 200)));
-  CtrlPtr ctrl(initialwaterMark(height));
+  CtrlPtr ctrl(initial_fixture(height));
   ASSERT_NE(ctrl, nullptr);
   EXPECT_EQ(ctrl->pictures.picture[0].width, 4096);
 }
@@ -204,7 +236,7 @@ TEST(InitialWaterMark, MalformedPictureZeroIsRefusedLikeAMissingFile) {
     write_glyph_set(height, 0);
     write_file(fixture_path(height, 0), m.bytes);
     LogCapture log;
-    EXPECT_EQ(initialwaterMark(height), nullptr);
+    EXPECT_EQ(initial_fixture(height), nullptr);
     std::vector<Report> warnings = log.at_least(ANDROID_LOG_WARN);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].prio, ANDROID_LOG_WARN);
@@ -222,7 +254,7 @@ TEST(InitialWaterMark, MalformedLaterPictureStopsLoading) {
     write_file(fixture_path(height, 5), m.bytes);
     write_file(fixture_path(height, 6), bmp_bytes(1, 1, {1, 2, 3, 4}));
     LogCapture log;
-    CtrlPtr ctrl(initialwaterMark(height));
+    CtrlPtr ctrl(initial_fixture(height));
     ASSERT_NE(ctrl, nullptr);
     EXPECT_EQ(ctrl->pictures.picture_number, 5);
     EXPECT_EQ(ctrl->pictures.picture[5].luma, nullptr);
@@ -284,7 +316,7 @@ class Configured : public ::testing::Test {
  protected:
   void SetUp() override {
     write_glyph_set(kHeightBase + 90, 1);
-    ctrl_.reset(initialwaterMark(kHeightBase + 90));
+    ctrl_.reset(initial_fixture(kHeightBase + 90));
     ASSERT_NE(ctrl_, nullptr);
   }
   CtrlPtr ctrl_;
@@ -380,7 +412,7 @@ TEST_F(Configured, NullArgumentsAreReported) {
 TEST(ReleaseWaterMark, ReportsAndReturnsZero) {
   const int32_t height = kHeightBase + 91;
   write_glyph_set(height, 3);
-  wm_ctrl* ctrl = initialwaterMark(height);
+  wm_ctrl* ctrl = initial_fixture(height);
   ASSERT_NE(ctrl, nullptr);
   LogCapture log;
   EXPECT_EQ(releaseWaterMark(ctrl), 0);

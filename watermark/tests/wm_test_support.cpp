@@ -13,6 +13,8 @@ std::string fixture_path(int32_t height, int32_t n) {
   return std::string(WM_FIXTURE_DIR) + "wm_" + std::to_string(height) + "p_" + std::to_string(n) + ".bmp";
 }
 
+wm_ctrl* initial_fixture(int32_t height) { return wm_initial_from(WM_FIXTURE_DIR, height); }
+
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -141,6 +143,19 @@ void Glyph::fill_random(std::mt19937& rng) {
 }
 
 wm_picture Glyph::picture(int32_t index) { return wm_picture{index, w, h, luma.data(), chroma.data(), alpha.data()}; }
+
+std::vector<const wm_blend_kernels*> kernel_variants() {
+  size_t count = 0;
+  const wm_blend_kernels* const* all = wm_blend_variants(&count);
+  return std::vector<const wm_blend_kernels*>(all, all + count);
+}
+
+const wm_blend_kernels* find_kernels(const std::string& name) {
+  for (const wm_blend_kernels* k : kernel_variants()) {
+    if (name == k->name) return k;
+  }
+  return nullptr;
+}
 
 uint8_t ref_blend(int f, int g, int a) { return static_cast<uint8_t>((a * g + f * (256 - a)) >> 8); }
 

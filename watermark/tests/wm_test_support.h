@@ -16,6 +16,7 @@
 #include "wm_log_hook.h"
 
 #include "water_mark.h"
+#include "wm_blend_rows.h"
 
 namespace wmtest {
 
@@ -37,6 +38,9 @@ struct Bgra {
   std::vector<uint8_t> pixels;
 };
 Bgra generated_glyph(int32_t n);
+
+// initialwaterMark's loading from the fixture glyph folder.
+wm_ctrl* initial_fixture(int32_t height);
 
 // Writes pictures 0 .. count - 1 for this height and removes any later ones
 // (83 included), so that loading stops exactly at count.
@@ -120,6 +124,13 @@ struct Glyph {
   void fill_random(std::mt19937& rng);
   wm_picture picture(int32_t index);
 };
+
+// ---- kernels ----
+
+// The blending kernels that the build and this processor run, the C
+// reference first; and one of them by name, or null.
+std::vector<const wm_blend_kernels*> kernel_variants();
+const wm_blend_kernels* find_kernels(const std::string& name);
 
 // ---- reference formulas ----
 
