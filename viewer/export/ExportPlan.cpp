@@ -68,6 +68,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
+  return name.size() > suffix.size() && EqualNoCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
 JobKind KindOf(std::uint8_t backup, int mode) {
   if (backup != 0) return JobKind::RawBackup;
   return mode == ModePhoto ? JobKind::Picture : JobKind::Avi;

@@ -170,5 +170,7 @@ inline constexpr unsigned kMakeCallBoundMs = 30 * 60 * 1000;
 
 // Letter case folded as the folder's names are: ASCII letters only.
 bool EqualNoCase(std::string_view a, std::string_view b);
+// Whether name ends with suffix and is longer than it, letter case folded so.
+bool EndsWithNoCase(std::string_view name, std::string_view suffix);
 
 }  // namespace ExportPlan

@@ -27,11 +27,6 @@ std::string_view Extension(std::string_view name) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
-bool EndsWith(const std::string& name, const char* suffix) {
-  const std::string_view s(suffix);
-  return name.size() > s.size() && EqualNoCase(std::string_view(name).substr(name.size() - s.size()), s);
-}
-
 }  // namespace
 
 const char* KindWord(JobKind kind) {
@@ -91,9 +86,9 @@ void ExportSession::RestoreLeftovers() {
   const FolderListing listing = ListFolder(m_folder);
   for (const auto& entry : listing.files) {
     const std::string& name = entry.second.first;
-    if (EndsWith(name, kKeptSuffix)) {
+    if (EndsWithNoCase(name, kKeptSuffix)) {
       MoveFree(name, name.substr(0, name.size() - (sizeof kKeptSuffix - 1)));
-    } else if (EndsWith(name, kPartSuffix)) {
+    } else if (EndsWithNoCase(name, kPartSuffix)) {
       const std::string file = name.substr(0, name.size() - (sizeof kPartSuffix - 1));
       const FolderListing now = ListFolder(m_folder);
       ::MoveFileA(Path(name).c_str(),
@@ -173,7 +168,7 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
         continue;
       }
       const FolderListing now = ListFolder(m_folder);
-      const std::string base = EndsWith(f, kPartSuffix) ? f.substr(0, f.size() - (sizeof kPartSuffix - 1)) : f;
+      const std::string base = EndsWithNoCase(f, kPartSuffix) ? f.substr(0, f.size() - (sizeof kPartSuffix - 1)) : f;
       ::MoveFileA(Path(f).c_str(),
                   Path(IncompleteName(base, [&](const std::string& n) { return now.Has(n); })).c_str());
     }

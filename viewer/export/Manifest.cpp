@@ -153,11 +153,8 @@ bool NameFitsManifest(std::string_view name) {
 }
 
 bool IsWorkingFile(std::string_view name) {
-  auto endsWith = [&](std::string_view suffix) {
-    return name.size() > suffix.size() && EqualNoCase(name.substr(name.size() - suffix.size()), suffix);
-  };
   return EqualNoCase(name, kManifestName) || EqualNoCase(name, kManifestTempName) || EqualNoCase(name, kLockName) ||
-         endsWith(kKeptSuffix) || endsWith(kPartSuffix);
+         EndsWithNoCase(name, kKeptSuffix) || EndsWithNoCase(name, kPartSuffix);
 }
 
 bool SameRecording(const ManifestEntry& entry, std::string_view recording, const RecordingFacts& facts) {
