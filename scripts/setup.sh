@@ -12,20 +12,23 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14
-  googletest libbenchmark-dev libyuv-dev libpng-dev libfreetype-dev fonts-wqy-zenhei fonts-dejavu-core
-  g++-arm-linux-gnueabihf qemu-user binutils-arm-linux-gnueabihf
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
-  wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick locales fonts-liberation fonts-nanum
-  android-liblog-dev android-liblog-dev:armhf libyuv-dev:armhf libglib2.0-dev xz-utils zip
-)
-# Those of them that the demo needs.
+# What scripts/demo.sh builds and runs: the host build and the win64 viewer.
 DEMO_PACKAGES=(
   cmake ninja-build g++
   googletest libbenchmark-dev libyuv-dev libpng-dev libfreetype-dev fonts-wqy-zenhei
   android-liblog-dev g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb x11-utils xdotool imagemagick locales fonts-liberation fonts-nanum
+)
+# Everything the test command's configurations need: the demo's packages and
+# clang (fuzzing, format check), the ARM cross build with its armhf libraries
+# and qemu, the i686 viewer with 32-bit Wine, and what the ARM cost count and
+# the packages are built with.
+PACKAGES=(
+  "${DEMO_PACKAGES[@]}"
+  clang libclang-rt-14-dev clang-format-14 fonts-dejavu-core
+  g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
+  android-liblog-dev:armhf libyuv-dev:armhf libglib2.0-dev
+  g++-mingw-w64-i686-posix wine32:i386 xz-utils zip
 )
 
 mode=all
@@ -50,8 +53,12 @@ missing_packages() {
   done
 }
 
+# grep reads the whole list rather than quitting at the first match (-q):
+# under pipefail the writer's broken pipe would fail the test.
+has_architecture() { dpkg --print-foreign-architectures | grep -x "$1" >/dev/null; }
+
 add_i386() {
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if ! has_architecture i386; then
     step "adding the i386 architecture (32-bit Wine)" $SUDO dpkg --add-architecture i386
     step "updating the package lists" $SUDO apt-get update
   fi
@@ -60,7 +67,7 @@ add_i386() {
 # The ARM build links Debian's armhf builds of the Android log library and
 # libyuv through multiarch.
 add_armhf() {
-  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  if ! has_architecture armhf; then
     step "adding the armhf architecture (ARM libraries)" $SUDO dpkg --add-architecture armhf
     step "updating the package lists" $SUDO apt-get update
   fi
@@ -78,7 +85,7 @@ install_packages() {
 
 # Wine shows Korean texts in code page 949 only under a Korean locale.
 korean_locale() {
-  if ! locale -a 2>/dev/null | grep -qi '^ko_KR\.utf-\?8$'; then
+  if ! locale -a 2>/dev/null | grep -i '^ko_KR\.utf-\?8$' >/dev/null; then
     $SUDO sed -i 's/^# *\(ko_KR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     grep -q '^ko_KR.UTF-8 UTF-8' /etc/locale.gen || echo 'ko_KR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
     step "generating the ko_KR.UTF-8 locale" $SUDO locale-gen
@@ -149,17 +156,12 @@ qemu_insn_plugin() {
   rm -rf "$tmp"
 }
 
-# One Wine prefix per Windows configuration, made once per machine and reused.
+# One Wine prefix per Windows configuration, made once per machine and
+# reused (the win32 one as a copy of the win64 one, see cmake/wine-run).
 wine_prefixes() {
-  local root=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine}
+  local arch
   for arch in "$@"; do
-    if [[ -f $root/$arch/.qor-ready ]] && cmp -s "$here/cmake/wine-fonts.reg" "$root/$arch/.qor-fonts.reg"; then
-      continue
-    fi
-    local note="" what="making the $arch Wine prefix"
-    [[ -f $root/$arch/.qor-ready ]] && what="font settings for the $arch Wine prefix"
-    [[ $arch == win32 ]] && note=" (minutes: 32-bit Wine runs under qemu-i386)"
-    step "$what$note" "$here/cmake/wine-run" "$arch" --ensure-prefix
+    "$here/cmake/wine-run" "$arch" --is-ready || step "the $arch Wine prefix" "$here/cmake/wine-run" "$arch" --ensure-prefix
   done
 }
 

@@ -8,7 +8,7 @@ say() { printf '%s: %s\n' "$step_tag" "$*"; }
 # step DESCRIPTION COMMAND...: runs the command with its output in the log;
 # on failure shows the log's last lines and exits.
 step() {
-  local what=$1
+  local what=$1 started=$SECONDS
   shift
   say "$what"
   printf '\n=== %s\n' "$what" >>"$step_log"
@@ -17,4 +17,5 @@ step() {
     tail -n 15 "$step_log" | sed "s/^/$step_tag:   /"
     exit 1
   fi
+  say "  done in $((SECONDS - started)) s"
 }

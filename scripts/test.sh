@@ -8,36 +8,34 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
+started=$SECONDS
 scripts/setup.sh || exit 1
+times=("setup $((SECONDS - started)) s")
 
-# A Windows configuration's tests share one Wine prefix: one long-lived
+# A Windows configuration's tests share one Wine session: one long-lived
 # program keeps its server and services up, so each test program does not
-# start them again (minutes each under qemu-i386).
-# Tests start once it says all is up (minutes under qemu-i386 from cold).
-start_keepalive() {
-  local ready
+# start them again. Tests start once it says all is up.
+#   windows_tests PRESET   runs the preset's tests inside that session
+windows_tests() {
+  local preset=$1 ready keepalive waited=0 status=0
   ready=$(mktemp -u /tmp/qor-keepalive.XXXXXX)
-  cmake/wine-run "$1" "build/$1/platform/win/smoke/wine_keepalive.exe" 5400 "Z:${ready//\//\\}" >/dev/null 2>&1 &
+  cmake/wine-run "$preset" "build/$preset/platform/win/smoke/wine_keepalive.exe" 5400 "Z:${ready//\//\\}" >/dev/null 2>&1 &
   keepalive=$!
-  local waited=0
   while [[ ! -e $ready ]] && kill -0 "$keepalive" 2>/dev/null && ((waited < 900)); do
     sleep 1
     ((waited++))
   done
   if [[ -e $ready ]]; then
     rm -f "$ready"
-    echo "Wine prefix $1 up after ${waited} s"
+    echo "Wine session of $preset up after ${waited} s"
   else
-    echo "Wine prefix $1 not up after ${waited} s; tests start anyway"
+    echo "Wine session of $preset not up after ${waited} s; tests start anyway"
   fi
-}
-stop_keepalive() {
-  if [[ -n $keepalive ]]; then
-    kill "$keepalive" 2>/dev/null
-    WINEPREFIX=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine}/$p /usr/lib/wine/wineserver64 -k 2>/dev/null
-    wait "$keepalive" 2>/dev/null
-    keepalive=
-  fi
+  ctest --preset "$preset" -j "$jobs" || status=$?
+  kill "$keepalive" 2>/dev/null
+  cmake/wine-run "$preset" --stop
+  wait "$keepalive" 2>/dev/null
+  return $status
 }
 
 presets=("$@")
@@ -46,26 +44,28 @@ jobs=$(nproc)
 failed=()
 for p in "${presets[@]}"; do
   echo "=== $p ==="
+  started=$SECONDS
   if [[ $p == format ]]; then
     scripts/check-format.sh || failed+=("$p")
-    continue
-  fi
-  if [[ $p == fuzz ]]; then
+  elif [[ $p == fuzz ]]; then
     scripts/fuzz.sh "${FUZZ_SECONDS:-12}" || failed+=("$p")
+  elif ! cmake --preset "$p" >/dev/null || ! cmake --build --preset "$p" -j "$jobs"; then
+    failed+=("$p")
+  else
+    built=$((SECONDS - started))
+    if [[ $p == win* ]]; then
+      windows_tests "$p" || failed+=("$p")
+    else
+      ctest --preset "$p" -j "$jobs" || failed+=("$p")
+    fi
+    times+=("$p build $built s, tests $((SECONDS - started - built)) s")
     continue
   fi
-  keepalive=
-  if cmake --preset "$p" >/dev/null \
-     && cmake --build --preset "$p" -j "$jobs" \
-     && { [[ $p != win* ]] || start_keepalive "$p"; } \
-     && ctest --preset "$p" -j "$jobs"; then
-    :
-  else
-    failed+=("$p")
-  fi
-  stop_keepalive
+  times+=("$p $((SECONDS - started)) s")
 done
 echo
+echo "time per step (${SECONDS} s in all):"
+printf '  %s\n' "${times[@]}"
 if ((${#failed[@]})); then
   echo "FAILED configurations: ${failed[*]}"
   exit 1

@@ -111,7 +111,7 @@ if ((loaded)); then
   fi
 fi
 # The export folder C:\DizodOda\ lies in the configuration's Wine prefix.
-export_folder=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine}/win64/drive_c/DizodOda
+export_folder=$("$wine_run" win64 --prefix)/drive_c/DizodOda
 log "exports (tick recordings, then AVI Save or JPG Save) land in C:\\DizodOda\\, that is $export_folder/"
 
 if ((keep_open)); then

@@ -10,9 +10,8 @@ set -euo pipefail
 arch=$1 exe=$2 standin=$3 card=$4 slow=${5:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 runner=$here/../../../cmake/wine-run
-root=${QOR_WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-wine}
 "$runner" "$arch" --ensure-prefix
-folder=$root/$arch/drive_c/DizodOda
+folder=$("$runner" "$arch" --prefix)/drive_c/DizodOda
 saved=
 if [[ -e $folder ]]; then
   saved=$folder.saved-$$
