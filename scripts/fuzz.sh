@@ -20,6 +20,9 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
+case ${1:-} in
+  -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
 merge=0
 if [[ ${1:-} == --merge ]]; then
   merge=1
