@@ -2,6 +2,7 @@
 
 #include "Format.h"
 #include "LittleEndian.h"
+#include "QorLibValues.h"
 
 namespace FileDetails {
 
@@ -16,7 +17,6 @@ const char* const kTitles[] = {
     "                   Park file Info                  ",
     "                   Photo file Info                  ",
 };
-const int kPhoto = 3;
 
 }  // namespace
 
@@ -37,11 +37,11 @@ Details Parse(const unsigned char* record) {
 
 std::vector<std::string> MenuItems(int category, const std::string& name, const Details& details) {
   std::vector<std::string> items;
-  if (category < 0 || category > kPhoto) return items;
+  if (category < 0 || category >= QOR_CATEGORY_COUNT) return items;
   items.push_back(kRule);
   items.push_back(kTitles[category]);
   items.push_back(Format("Filename : %s", name.c_str()));
-  if (category == kPhoto) return items;
+  if (category == QorCategoryPhoto) return items;
   items.push_back(Format("Front frame : %d", details.frontFrames));
   items.push_back(Format("Rear frame : %d", details.rearFrames));
   items.push_back(Format("Front size : %dM", static_cast<int>(details.frontSize >> 20)));

@@ -45,14 +45,14 @@ void LoadFeed::AddSummary(int category) {
 
 void LoadFeed::ShowItem(Lists& lists, const Item& item) {
   if (item.summary >= 0) {
-    if (item.summary < kCategoryCount) {
+    if (item.summary < QOR_CATEGORY_COUNT) {
       const Shown& s = m_shown[item.summary];
       lists.ShowLoadedSummary(item.summary, s.count, s.size, ClampSeconds(s.seconds));
     }
     return;
   }
   const Row& row = item.row;
-  if (row.category < 0 || row.category >= kCategoryCount || !lists.InsertLoadedRow(row)) return;
+  if (row.category < 0 || row.category >= QOR_CATEGORY_COUNT || !lists.InsertLoadedRow(row)) return;
   Shown& s = m_shown[row.category];
   ++s.count;
   s.size += row.bytes;

@@ -76,7 +76,7 @@ class LoadFeed {
   void ShowItem(Lists& lists, const Item& item);
 
   std::deque<Item> m_items;
-  Shown m_shown[kCategoryCount];
+  Shown m_shown[QOR_CATEGORY_COUNT];
 };
 
 }  // namespace RecordingList

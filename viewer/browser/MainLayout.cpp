@@ -13,7 +13,7 @@ const int T = kTop;
 const int kColumnStep = W + G;
 const int kButtonRow = T + H + 5;
 
-const CategoryIds kCategories[kCategoryCount] = {
+const CategoryIds kCategories[QOR_CATEGORY_COUNT] = {
     {IDC_LIST_EVENT, IDC_GRP_EVENT, IDC_TXT_EVENT_SUM, IDC_BTN_EVENT_AVI, IDC_BTN_EVENT_BACKUP, IDC_BTN_CHECKALL_EVENT},
     {IDC_LIST_NORMAL, IDC_GRP_NORMAL, IDC_TXT_NORMAL_SUM, IDC_BTN_NORMAL_AVI, IDC_BTN_NORMAL_BACKUP,
      IDC_BTN_CHECKALL_NORMAL},
@@ -73,8 +73,6 @@ const Column kColumns[] = {
     {"Min/Sec", 40},
 };
 
-const int kPhoto = 3;
-
 template <typename T, std::size_t N>
 const T* Table(const T (&table)[N], std::size_t* count) {
   if (count) *count = N;
@@ -84,7 +82,7 @@ const T* Table(const T (&table)[N], std::size_t* count) {
 }  // namespace
 
 const CategoryIds& Category(int k) {
-  if (k < 0 || k >= kCategoryCount) k = 0;
+  if (k < 0 || k >= QOR_CATEGORY_COUNT) k = 0;
   return kCategories[k];
 }
 
@@ -94,12 +92,12 @@ const Place* ControlPlaces(std::size_t* count) { return Table(kPlaces, count); }
 
 const Caption* RunTimeCaptions(std::size_t* count) { return Table(kCaptions, count); }
 
-const char* InitialSummary(int k) { return k == kPhoto ? kPhotoSummary : kVideoSummary; }
+const char* InitialSummary(int k) { return k == QorCategoryPhoto ? kPhotoSummary : kVideoSummary; }
 
 const int* HiddenButtons(std::size_t* count) { return Table(kHidden, count); }
 
 const Column* Columns(int k, std::size_t* count) {
-  if (count) *count = k == kPhoto ? 3 : 4;
+  if (count) *count = k == QorCategoryPhoto ? 3 : 4;
   return kColumns;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "QorLibValues.h"
+
 namespace MainLayout {
 
 // Base lengths in screen pixels: list width and height, gap, top.
@@ -12,9 +14,7 @@ const int kListHeight = 500;
 const int kGap = 20;
 const int kTop = 50;
 
-const int kCategoryCount = 4;
-
-// The controls of one category column (Event, Normal, Park, Photo).
+// The controls of one category column (QorCategory k is column k).
 struct CategoryIds {
   int list;
   int group;

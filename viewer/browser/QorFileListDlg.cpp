@@ -79,7 +79,7 @@ class WindowSink : public RecordingList::BatchingSink {
 
 // The category whose control of the given kind has id nID, or -1.
 int CategoryOfControl(UINT nID, int MainLayout::CategoryIds::*pControl) {
-  for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
     if (MainLayout::Category(k).*pControl == static_cast<int>(nID)) return k;
   }
   return -1;
@@ -244,7 +244,7 @@ void CQorFileListDlg::ApplyLayout() {
     CWnd* pControl = GetDlgItem(p.id);
     if (pControl == nullptr) continue;
     pControl->MoveWindow(p.x, p.y, p.cx, p.cy, TRUE);
-    for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+    for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
       if (MainLayout::Category(k).group == p.id) pControl->SetFont(&m_fontList, TRUE);
     }
   }
@@ -256,7 +256,7 @@ void CQorFileListDlg::ApplyLayout() {
 
   m_imgRowHeight.Create(1, 14, ILC_COLORDDB, 1, 0);
 
-  for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
     CListCtrl& list = CategoryList(k);
     list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     list.SetFont(&m_fontList, TRUE);
@@ -360,7 +360,7 @@ void CQorFileListDlg::ClearLists() {
 }
 
 void CQorFileListDlg::ResetSummaries() {
-  for (int k = 0; k < MainLayout::kCategoryCount; ++k) SummaryText(k).SetWindowText(MainLayout::InitialSummary(k));
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) SummaryText(k).SetWindowText(MainLayout::InitialSummary(k));
 }
 
 void CQorFileListDlg::UpdateTitle() {
@@ -464,7 +464,7 @@ void CQorFileListDlg::FreezeList(int k) {
 }
 
 void CQorFileListDlg::FreezeLists() {
-  for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
     if (CategoryList(k).GetItemCount() > 0) FreezeList(k);
   }
 }
@@ -475,7 +475,7 @@ void CQorFileListDlg::ThawLists() {
 }
 
 bool CQorFileListDlg::ThawOneList() {
-  for (int k = 0; k < MainLayout::kCategoryCount; ++k) {
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
     const unsigned bit = 1u << k;
     if ((m_nFrozenLists & bit) == 0) continue;
     m_nFrozenLists &= ~bit;
@@ -504,7 +504,7 @@ bool CQorFileListDlg::InsertLoadedRow(const RecordingList::Row& row) {
                ExportPlan::RecordingFacts{row.category, row.bytes, row.seconds});
   list.SetItemText(nItem, 1, row.name.c_str());
   list.SetItemText(nItem, 2, row.size.c_str());
-  if (row.category != RecordingList::kPhoto) list.SetItemText(nItem, 3, row.duration.c_str());
+  if (row.category != QorCategoryPhoto) list.SetItemText(nItem, 3, row.duration.c_str());
   return true;
 }
 

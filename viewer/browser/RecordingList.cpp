@@ -35,21 +35,8 @@ std::int32_t ClampSeconds(std::uint64_t seconds) {
 }
 
 int CategoryOfKind(unsigned char kind, int current) {
-  switch (kind) {
-    case 'E':
-    case 'e':
-      return kEvent;
-    case 'I':
-      return kNormal;
-    case 'M':
-    case 'P':
-      return kPark;
-    case 'J':
-    case 'j':
-      return kPhoto;
-    default:
-      return current;
-  }
+  const int named = QorCategoryOfKind(kind);
+  return named >= 0 ? named : current;
 }
 
 std::string SizeText(std::uint32_t bytes) {
@@ -72,11 +59,11 @@ void SummaryTime(std::int32_t seconds, int* hours, int* minutes) {
 }
 
 std::string SummaryText(int category, int count, std::uint64_t totalSize, std::int32_t totalSeconds) {
-  if (category < 0 || category >= kCategoryCount) return std::string();
+  if (category < 0 || category >= QOR_CATEGORY_COUNT) return std::string();
   int hours = 0;
   int minutes = 0;
   SummaryTime(totalSeconds, &hours, &minutes);
-  if (category == kPhoto) {
+  if (category == QorCategoryPhoto) {
     if (totalSize > kGiB) return Format("file: %04d, size: %0.2fG", count, Scaled(totalSize, 1073741824.0));
     if (totalSize > kMiB) return Format("file: %04d, size: %0.2fM", count, Scaled(totalSize, 1048576.0));
     return Format("file: %04d, size: %dB", count, static_cast<int>(totalSize));
@@ -97,9 +84,10 @@ std::string EntryName(const unsigned char* entry) {
   return std::string(reinterpret_cast<const char*>(entry), length);
 }
 
-bool PlanCapacities(const int counts[kCategoryCount], int maxTotal, int capacities[kCategoryCount], int* total) {
+bool PlanCapacities(const int counts[QOR_CATEGORY_COUNT], int maxTotal, int capacities[QOR_CATEGORY_COUNT],
+                    int* total) {
   std::int64_t sum = 0;
-  for (int k = 0; k < kCategoryCount; ++k) {
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
     capacities[k] = counts[k] > 0 ? counts[k] : 0;
     sum += capacities[k];
   }
@@ -144,30 +132,30 @@ LoadResult Load(Source& source, Sink& sink, int maxRecordings) {
   if (!sink.Wanted()) return LoadResult::kStopped;
   source.FileFlag();
 
-  int counts[kCategoryCount] = {};
-  for (int k = 0; k < kCategoryCount; ++k) {
+  int counts[QOR_CATEGORY_COUNT] = {};
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
     if (!sink.Wanted()) return LoadResult::kStopped;
     counts[k] = source.Count(k);
   }
 
-  int capacities[kCategoryCount] = {};
+  int capacities[QOR_CATEGORY_COUNT] = {};
   int total = 0;
   if (!PlanCapacities(counts, maxRecordings, capacities, &total)) return LoadResult::kNoMemory;
   WorkingSet set;
   if (!set.Allocate(total)) return LoadResult::kNoMemory;
 
   int filled = 0;
-  for (int k = 0; k < kCategoryCount; ++k) {
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
     if (!sink.Wanted()) return LoadResult::kStopped;
     const int returned =
         source.List(k, capacities[k], set.Entry(filled), set.Index(filled), set.Size(filled), set.Seconds(filled));
     filled += AcceptedCount(returned, capacities[k]);
   }
 
-  int rows[kCategoryCount] = {};
-  std::uint64_t sizes[kCategoryCount] = {};
-  std::uint64_t seconds[kCategoryCount] = {};
-  int current = kEvent;
+  int rows[QOR_CATEGORY_COUNT] = {};
+  std::uint64_t sizes[QOR_CATEGORY_COUNT] = {};
+  std::uint64_t seconds[QOR_CATEGORY_COUNT] = {};
+  int current = QorCategoryEvent;
   for (int i = 0; i < filled; ++i) {
     const unsigned char* entry = set.Entry(i);
     current = CategoryOfKind(entry[kKindOffset], current);
@@ -176,7 +164,7 @@ LoadResult Load(Source& source, Sink& sink, int maxRecordings) {
     row.index = rows[current];
     row.name = EntryName(entry);
     row.size = SizeText(*set.Size(i));
-    if (current != kPhoto) row.duration = DurationText(*set.Seconds(i));
+    if (current != QorCategoryPhoto) row.duration = DurationText(*set.Seconds(i));
     row.kind = entry[kKindOffset];
     row.bytes = *set.Size(i);
     row.seconds = *set.Seconds(i);
@@ -186,7 +174,7 @@ LoadResult Load(Source& source, Sink& sink, int maxRecordings) {
     seconds[current] += *set.Seconds(i);
   }
 
-  for (int k = 0; k < kCategoryCount; ++k) {
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
     if (!sink.Summary(k, rows[k], sizes[k], ClampSeconds(seconds[k]))) return LoadResult::kStopped;
   }
   return LoadResult::kDone;

@@ -11,14 +11,11 @@
 #include <memory>
 #include <string>
 
-namespace RecordingList {
+#include "QorLibValues.h"
 
-// Categories and lists: 0 Event, 1 Normal, 2 Park, 3 Photo.
-const int kCategoryCount = 4;
-const int kEvent = 0;
-const int kNormal = 1;
-const int kPark = 2;
-const int kPhoto = 3;
+// Lists are numbered by category (QorCategory): 0 Event, 1 Normal, 2 Park,
+// 3 Photo.
+namespace RecordingList {
 
 // One entry of the library's list call: the name starts it, the kind letter
 // is byte 16.
@@ -30,8 +27,9 @@ const std::size_t kKindOffset = 16;
 // thousand recordings; this keeps the working set near 55 MB at most.
 const int kMaxRecordings = 1 << 20;
 
-// List of a kind letter: E/e Event, I Normal, M/P Park, J/j Photo; any other
-// byte keeps the current list (the one of the entry before).
+// List of a kind letter, by the category table (E/e Event, I Normal, M/P
+// Park, J/j Photo); any other byte keeps the current list (the one of the
+// entry before).
 int CategoryOfKind(unsigned char kind, int current);
 
 // Size column: "%dM" above 1,048,576 bytes, "%dK" above 1,024, else "%dB";
@@ -58,7 +56,7 @@ std::string EntryName(const unsigned char* entry);
 
 // The four list calls' capacities from the counts the library reported:
 // a negative count counts as 0. False when their sum exceeds maxTotal.
-bool PlanCapacities(const int counts[kCategoryCount], int maxTotal, int capacities[kCategoryCount], int* total);
+bool PlanCapacities(const int counts[QOR_CATEGORY_COUNT], int maxTotal, int capacities[QOR_CATEGORY_COUNT], int* total);
 
 // Entries taken from a list call that returned `returned` for `capacity`:
 // never fewer than 0 nor more than the capacity.

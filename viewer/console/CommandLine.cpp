@@ -3,25 +3,17 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "Manifest.h"
-
 namespace QorExport {
 
 namespace {
 
-std::string Lower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
-
-bool ParseCategories(const std::string& list, bool categories[4], std::string* error) {
-  bool chosen[4] = {};
+bool ParseCategories(const std::string& list, bool categories[QOR_CATEGORY_COUNT], std::string* error) {
+  bool chosen[QOR_CATEGORY_COUNT] = {};
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = list.find(',', start);
     const std::string word = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const int k = CategoryOfName(word);
+    const int k = QorCategoryOfName(word);
     if (k < 0) {
       *error = "unknown category '" + word + "' (event, normal, park, photo)";
       return false;
@@ -30,7 +22,7 @@ bool ParseCategories(const std::string& list, bool categories[4], std::string* e
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  for (int k = 0; k < 4; ++k) categories[k] = chosen[k];
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) categories[k] = chosen[k];
   return true;
 }
 
@@ -47,14 +39,6 @@ bool ParseWait(const std::string& text, int* seconds, std::string* error) {
 }
 
 }  // namespace
-
-int CategoryOfName(const std::string& name) {
-  const std::string lower = Lower(name);
-  for (int k = 0; k < 4; ++k) {
-    if (lower == Lower(ExportPlan::CategoryName(k))) return k;
-  }
-  return -1;
-}
 
 bool ParseArguments(const std::vector<std::string>& args, Options* options, std::string* error) {
   *options = Options();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "QorLibValues.h"
+
 namespace QorExport {
 
 // Exit statuses; the help text and the README list them.
@@ -22,8 +24,8 @@ enum class Command { kHelp, kList, kExport, kVerify };
 
 struct Options {
   Command command = Command::kHelp;
-  // By category: 0 Event, 1 Normal, 2 Park, 3 Photo.
-  bool categories[4] = {true, true, true, true};
+  // By category (QorCategory).
+  bool categories[QOR_CATEGORY_COUNT] = {true, true, true, true};
   bool csv = false;
   bool details = false;
   bool newOnly = false;
@@ -38,9 +40,6 @@ inline constexpr int kMaxWaitSeconds = 3600;
 // Parses the arguments after the program's name. False, with a one-line
 // error, when they are not understood; --help anywhere asks for the help.
 bool ParseArguments(const std::vector<std::string>& args, Options* options, std::string* error);
-
-// The category of a name (event, normal, park, photo; any case), or -1.
-int CategoryOfName(const std::string& name);
 
 std::string HelpText();
 

@@ -39,7 +39,7 @@ std::string CsvField(const std::string& text) {
 
 std::string ListLine(const RecordingList::Row& row) {
   std::string line =
-      qor::Format("%-6s  %-20s  %-4s  %6s  %s", ExportPlan::CategoryName(row.category), Printable(row.name).c_str(),
+      qor::Format("%-6s  %-20s  %-4s  %6s  %s", QorCategoryName(row.category), Printable(row.name).c_str(),
                   KindText(row.kind).c_str(), row.size.c_str(), row.duration.c_str());
   // Photo rows have no duration.
   line.erase(line.find_last_not_of(' ') + 1);
@@ -62,7 +62,7 @@ std::string CsvHeading(bool details) {
 }
 
 std::string CsvLine(const RecordingList::Row& row, const FileDetails::Details* d) {
-  std::string s = std::string(ExportPlan::CategoryName(row.category)) + "," + CsvField(Printable(row.name)) + "," +
+  std::string s = std::string(QorCategoryName(row.category)) + "," + CsvField(Printable(row.name)) + "," +
                   CsvField(KindText(row.kind)) + "," + std::to_string(row.bytes) + "," + std::to_string(row.seconds);
   if (d != nullptr) {
     s += qor::Format(",%u,%u,%u,%lu,%lu,%u,%u,%u,%u,%ld", d->fps, d->frontFrames, d->rearFrames,

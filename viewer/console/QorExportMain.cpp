@@ -138,11 +138,7 @@ FileState CurrentState(const ManifestEntry& entry) {
 }
 
 ExportPlan::Job JobOf(const RecordingList::Row& row, bool raw) {
-  int mode = ExportPlan::ModeNormal;
-  for (std::size_t i = 0; i < ExportPlan::kCommandCount; ++i) {
-    const ExportPlan::Command& c = ExportPlan::Commands()[i];
-    if (c.convert && c.category == row.category) mode = c.mode;
-  }
+  const int mode = ExportPlan::ModeOfCategory(row.category);
   ExportPlan::Job job;
   job.name = row.name;
   job.kind = ExportPlan::KindOf(raw ? 1 : 0, mode);
@@ -191,7 +187,7 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
   if (options.dryRun) {
     for (const ExportPlan::Job& job : jobs)
       std::printf("would export: %s (%s, as %s)\n", ExportPlan::Shown(job.name).c_str(),
-                  ExportPlan::CategoryName(job.facts.category), ExportPlan::KindWord(job.kind));
+                  QorCategoryName(job.facts.category), ExportPlan::KindWord(job.kind));
     std::printf("%zu to export, %zu already exported (dry run: nothing written)\n", jobs.size(), alreadyDone);
     return kExitDone;
   }

@@ -10,14 +10,17 @@ namespace {
 const char kBackupMessage[] = "QOR파일로 변환할 QOR영상을 선택하세요!!";
 
 const Command kCommands[kCommandCount] = {
-    {IDC_BTN_EVENT_AVI, IDC_LIST_EVENT, 0, true, ModeEvent, 0, "event \n", "Check a file in the Event list!!"},
-    {IDC_BTN_NORMAL_AVI, IDC_LIST_NORMAL, 1, true, ModeNormal, 0, "normal \n", "Check a file in the Normal list!!"},
-    {IDC_BTN_PARK_AVI, IDC_LIST_PARK, 2, true, ModePark, 0, "park \n", "Check a file in the Park list!!"},
-    {IDC_BTN_PHOTO_JPG, IDC_LIST_PHOTO, 3, true, ModePhoto, 0, "manual \n", "Check a file in the Photo list!!"},
-    {IDC_BTN_EVENT_BACKUP, IDC_LIST_EVENT, 0, false, 0, 1, nullptr, kBackupMessage},
-    {IDC_BTN_NORMAL_BACKUP, IDC_LIST_NORMAL, 1, false, 0, 1, nullptr, kBackupMessage},
-    {IDC_BTN_PARK_BACKUP, IDC_LIST_PARK, 2, false, 0, 1, nullptr, kBackupMessage},
-    {IDC_BTN_PHOTO_BACKUP, IDC_LIST_PHOTO, 3, false, 0, 1, nullptr, kBackupMessage},
+    {IDC_BTN_EVENT_AVI, IDC_LIST_EVENT, QorCategoryEvent, true, ModeEvent, 0, "event \n",
+     "Check a file in the Event list!!"},
+    {IDC_BTN_NORMAL_AVI, IDC_LIST_NORMAL, QorCategoryNormal, true, ModeNormal, 0, "normal \n",
+     "Check a file in the Normal list!!"},
+    {IDC_BTN_PARK_AVI, IDC_LIST_PARK, QorCategoryPark, true, ModePark, 0, "park \n", "Check a file in the Park list!!"},
+    {IDC_BTN_PHOTO_JPG, IDC_LIST_PHOTO, QorCategoryPhoto, true, ModePhoto, 0, "manual \n",
+     "Check a file in the Photo list!!"},
+    {IDC_BTN_EVENT_BACKUP, IDC_LIST_EVENT, QorCategoryEvent, false, 0, 1, nullptr, kBackupMessage},
+    {IDC_BTN_NORMAL_BACKUP, IDC_LIST_NORMAL, QorCategoryNormal, false, 0, 1, nullptr, kBackupMessage},
+    {IDC_BTN_PARK_BACKUP, IDC_LIST_PARK, QorCategoryPark, false, 0, 1, nullptr, kBackupMessage},
+    {IDC_BTN_PHOTO_BACKUP, IDC_LIST_PHOTO, QorCategoryPhoto, false, 0, 1, nullptr, kBackupMessage},
 };
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -78,10 +81,12 @@ JobKind KindOf(std::uint8_t backup, int mode) {
 }
 
 int CategoryOfMode(int mode) {
-  for (const Command& c : kCommands) {
-    if (c.convert && c.mode == mode) return c.category;
-  }
-  return 0;
+  const int category = QorCategoryOfMode(mode);
+  return category >= 0 ? category : QorCategoryEvent;
+}
+
+int ModeOfCategory(int category) {
+  return category >= 0 && category < QOR_CATEGORY_COUNT ? g_QorCategories[category].exportMode : ModeNormal;
 }
 
 const Command* Commands() { return kCommands; }
@@ -117,7 +122,7 @@ bool PicturePath(std::string_view name, std::string* path) {
   return true;
 }
 
-bool PictureFits(std::uint32_t count) { return count <= kPictureBufferSize; }
+bool PictureFits(std::uint32_t count) { return count <= QOR_PICTURE_BUFFER_SIZE; }
 
 std::string CompletionPrompt() {
   return std::string("Save the conversion is complete.\nThe folder is ") + kFolder +

@@ -9,23 +9,27 @@
 #include <string_view>
 #include <vector>
 
+#include "QorLibValues.h"
+
 namespace ExportPlan {
 
 // The output folder, with its trailing backslash.
 inline constexpr char kFolder[] = "C:\\DizodOda\\";
 inline constexpr std::size_t kFolderLength = sizeof kFolder - 1;
 
-// The buffer that the picture call fills; no size is passed with it.
-inline constexpr std::uint32_t kPictureBufferSize = 1048576;
-
 // Longest path the ANSI file calls take, terminator included.
 inline constexpr std::size_t kMaxPath = 260;
 // Longest recording name that still fits a path in the folder.
 inline constexpr std::size_t kMaxNameLength = kMaxPath - 1 - kFolderLength;
 
-// Export modes handed to the progress dialog (not numbered like the
-// categories: Event and Normal change places).
-enum Mode : int { ModeNormal = 0, ModeEvent = 1, ModePark = 2, ModePhoto = 3 };
+// Export modes handed to the progress dialog, the category table's (not
+// numbered like the categories: Event and Normal change places).
+enum Mode : int {
+  ModeNormal = g_QorCategories[QorCategoryNormal].exportMode,
+  ModeEvent = g_QorCategories[QorCategoryEvent].exportMode,
+  ModePark = g_QorCategories[QorCategoryPark].exportMode,
+  ModePhoto = g_QorCategories[QorCategoryPhoto].exportMode,
+};
 
 enum class JobKind { Avi, Picture, RawBackup };
 
@@ -33,12 +37,14 @@ enum class JobKind { Avi, Picture, RawBackup };
 JobKind KindOf(std::uint8_t backup, int mode);
 // The category whose conversion command gives that mode (Event for none).
 int CategoryOfMode(int mode);
+// The mode of a category's conversion command (Normal's for none).
+int ModeOfCategory(int category);
 
 // One export button.
 struct Command {
   int button;                // button id
   int list;                  // list control read
-  int category;              // category of that list (0 Event ... 3 Photo)
+  int category;              // category of that list (QorCategory)
   bool convert;              // conversion command: sets the mode and writes the trace line
   int mode;                  // export mode (conversion commands only)
   std::uint8_t backup;       // backup flag handed to the progress dialog

@@ -44,7 +44,7 @@ bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, in
 
   // Zeroed, so a library that reports more bytes than it wrote cannot put
   // leftover memory of this process into the file.
-  std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[kPictureBufferSize]());
+  std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[QOR_PICTURE_BUFFER_SIZE]());
   if (!pBuffer) {
     *why = NotExported::kNoMemory;
     return false;

@@ -218,7 +218,7 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
     entry.hasDetails = true;
     entry.time = time;
     entry.kind = KindWord(job.kind);
-    entry.category = CategoryName(job.facts.category);
+    entry.category = QorCategoryName(job.facts.category);
     entry.recording = job.name;
     entry.hasFacts = true;
     entry.recordingBytes = job.facts.bytes;

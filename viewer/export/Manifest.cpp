@@ -199,11 +199,6 @@ FileState StateOf(const ManifestEntry& entry, bool present, std::uint64_t size, 
   return sha256 == entry.sha256 ? FileState::kMatching : FileState::kChanged;
 }
 
-const char* CategoryName(int category) {
-  static const char* const kNames[] = {"Event", "Normal", "Park", "Photo"};
-  return category >= 0 && category < 4 ? kNames[category] : "";
-}
-
 std::string DistinctName(const std::string& file, const std::function<bool(const std::string&)>& taken) {
   const std::size_t dot = file.rfind('.');
   const std::size_t at = dot == std::string::npos || dot == 0 ? file.size() : dot;

@@ -36,7 +36,7 @@ inline constexpr char kIncompleteSuffix[] = ".incomplete";
 
 // What the card's list said of one recording.
 struct RecordingFacts {
-  int category = 0;  // 0 Event, 1 Normal, 2 Park, 3 Photo
+  int category = 0;  // QorCategory
   std::uint32_t bytes = 0;
   std::uint32_t seconds = 0;
 };
@@ -48,15 +48,12 @@ struct ManifestEntry {
   bool hasDetails = false;  // the comment line was there (size, kind, origin, time)
   std::string time;         // UTC, 2026-12-15T21:40:03Z
   std::string kind;         // avi, jpg or qor
-  std::string category;     // Event, Normal, Park, Photo
+  std::string category;     // the category's name: Event, Normal, Park, Photo
   std::string recording;    // the recording's name as the library gave it
   bool hasFacts = false;    // the comment has the recording's size and duration
   std::uint32_t recordingBytes = 0;
   std::uint32_t recordingSeconds = 0;
 };
-
-// "Event", "Normal", "Park" or "Photo"; empty for any other number.
-const char* CategoryName(int category);
 
 // The manifest's text: a heading comment and every entry.
 std::string FormatManifest(const std::vector<ManifestEntry>& entries);

@@ -29,24 +29,12 @@ bool ParseSigned32(const std::string& text, int32_t* out) {
   return true;
 }
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
+// A category's name in any letter case, or its number.
 bool ParseCategory(const std::string& text, BYTE* out) {
-  static const char* const kWords[QOR_CATEGORY_COUNT] = {"Event", "Normal", "Park", "Photo"};
-  for (int i = 0; i < QOR_CATEGORY_COUNT; ++i) {
-    if (EqualsNoCase(text, kWords[i])) {
-      *out = static_cast<BYTE>(i);
-      return true;
-    }
+  const int named = QorCategoryOfName(text);
+  if (named >= 0) {
+    *out = static_cast<BYTE>(named);
+    return true;
   }
   unsigned long v = 0;
   if (!ParseUnsigned(text, QOR_CATEGORY_COUNT - 1, &v)) return false;

@@ -42,13 +42,12 @@ class NoDrives : public CardDiscovery::DeviceAccess {
 
 // n recordings, a quarter in each category.
 std::string CardDescription(int n) {
-  static const char* const categories[] = {"Event", "Normal", "Park", "Photo"};
-  static const char kinds[] = {'E', 'I', 'M', 'J'};
   std::string text = "disk 2\n";
   for (int i = 0; i < n; ++i) {
-    const int k = i % 4;
-    text += std::string(categories[k]) + " " + kinds[k] + std::to_string(100000 + i) + " " + kinds[k] + " " +
-            std::to_string(1000000 + 7919 * i) + " " + std::to_string(k == 3 ? 0 : 30 + i % 90) + "\n";
+    const int k = i % QOR_CATEGORY_COUNT;
+    const char kind = g_QorCategories[k].kinds[0];
+    text += std::string(g_QorCategories[k].name) + " " + kind + std::to_string(100000 + i) + " " + kind + " " +
+            std::to_string(1000000 + 7919 * i) + " " + std::to_string(k == QorCategoryPhoto ? 0 : 30 + i % 90) + "\n";
   }
   return text;
 }

@@ -43,7 +43,7 @@ namespace {
 
 using RecordingList::kEntrySize;
 
-const int kCategories = RecordingList::kCategoryCount;
+const int kCategories = QOR_CATEGORY_COUNT;
 // What the fake library writes per call at most, and the rows the sink
 // takes before it stops the load, so that huge claims stay quick.
 const int kMostWritten = 512;
@@ -205,7 +205,7 @@ class CheckingSink : public RecordingList::Sink {
     CHECK(summaries.empty());
     CHECK(row.category >= 0 && row.category < kCategories);
     CHECK(row.name.size() <= kEntrySize && row.name.find('\0') == std::string::npos);
-    CHECK(row.duration.empty() == (row.category == RecordingList::kPhoto));
+    CHECK(row.duration.empty() == (row.category == QorCategoryPhoto));
     rows.push_back(row);
     if (!Answer()) return false;
     if (rows.size() >= kMostRows) m_stop.said = true;
@@ -248,7 +248,7 @@ std::string ExpectedSummary(int category, int count, std::uint64_t size, std::in
   const std::int64_t minutes = seconds > 0 ? (static_cast<std::int64_t>(seconds) + 15) / 60 : 0;
   const std::string time =
       Padded(static_cast<std::uint64_t>(minutes / 60), 2) + ":" + Padded(static_cast<std::uint64_t>(minutes % 60), 2);
-  const bool photo = category == RecordingList::kPhoto;
+  const bool photo = category == QorCategoryPhoto;
   struct Unit {
     std::uint64_t bytes;
     char letter;
@@ -305,7 +305,7 @@ void CheckDetails(Reader& in, const std::vector<RecordingList::Row>& rows) {
   const RecordingList::Row& row = rows[pick % rows.size()];
   const std::vector<std::string> items = FileDetails::MenuItems(row.category, row.name, details);
   static const char* const kWords[kCategories] = {"Event", "Normal", "Park", "Photo"};
-  const bool photo = row.category == RecordingList::kPhoto;
+  const bool photo = row.category == QorCategoryPhoto;
   CHECK(items.size() == (photo ? 3u : 11u));
   CHECK(items[0] == std::string(51, '_'));
   CHECK(items[1] == std::string(19, ' ') + kWords[row.category] + " file Info" + std::string(18, ' '));
@@ -381,7 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Every row delivered is the model's row at its place, in order.
   CHECK(sink.rows.size() <= static_cast<std::size_t>(model.filled));
-  int current = RecordingList::kEvent;
+  int current = QorCategoryEvent;
   int listRows[kCategories] = {};
   std::uint64_t sizes[kCategories] = {};
   std::uint64_t seconds[kCategories] = {};
@@ -393,7 +393,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(row.index == listRows[current]);
     CHECK(row.name == Name(w.entry));
     CHECK(row.size == ExpectedSize(w.size));
-    if (current != RecordingList::kPhoto) CHECK(row.duration == Padded(w.seconds, 2) + "Sec");
+    if (current != QorCategoryPhoto) CHECK(row.duration == Padded(w.seconds, 2) + "Sec");
     ++listRows[current];
     sizes[current] += w.size;
     seconds[current] += w.seconds;

@@ -19,6 +19,7 @@
 #include "ExportKit.h"
 #include "WindowKit.h"
 #include "QorLibTest.h"
+#include "QorLibValues.h"
 #include "QorTestSupport.h"
 #include "resource.h"
 
@@ -282,13 +283,10 @@ bool Loaded(HWND dialog) { return qorui::WindowText(::GetDlgItem(dialog, IDC_TXT
 
 // A card with perCategory recordings in each category.
 std::string CardOf(int perCategory) {
-  const char* categories[] = {"Event", "Normal", "Park", "Photo"};
-  const char kinds[] = {'E', 'I', 'M', 'J'};
   std::string description = "disk 2\n";
-  for (int k = 0; k < 4; ++k) {
+  for (const QorCategoryDef& c : g_QorCategories) {
     for (int i = 0; i < perCategory; ++i)
-      description +=
-          qorui::CardLine(categories[k], std::string(1, categories[k][0]) + std::to_string(1000 + i), kinds[k]);
+      description += qorui::CardLine(c.name, std::string(1, c.name[0]) + std::to_string(1000 + i), c.kinds[0]);
   }
   return description;
 }

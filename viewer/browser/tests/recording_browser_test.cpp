@@ -8,6 +8,7 @@
 #include "Driver.h"
 #include "WindowKit.h"
 #include "QorLibTest.h"
+#include "QorLibValues.h"
 #include "QorTestSupport.h"
 #include "resource.h"
 
@@ -689,13 +690,12 @@ TEST(RecordingBrowserLoads, CardTakenOutDuringALoad) {
 TEST(RecordingBrowserLoads, SecondLoadWhileRowsAreComingIn) {
   const int kPerCategory = 1000;
   std::string description = "disk 2\n";
-  const char* categories[] = {"Event", "Normal", "Park", "Photo"};
-  const char kinds[] = {'E', 'I', 'M', 'J'};
-  std::vector<std::vector<std::string>> expected(4);
-  for (int k = 0; k < 4; ++k) {
+  std::vector<std::vector<std::string>> expected(QOR_CATEGORY_COUNT);
+  for (const QorCategoryDef& c : g_QorCategories) {
+    const int k = c.category;
     for (int i = 0; i < kPerCategory; ++i) {
-      const std::string name = std::string(1, categories[k][0]) + std::to_string(10000 + i);
-      description += qorui::CardLine(categories[k], name, kinds[k], 1000, 1);
+      const std::string name = std::string(1, c.name[0]) + std::to_string(10000 + i);
+      description += qorui::CardLine(c.name, name, c.kinds[0], 1000, 1);
       expected[k].push_back(name);
     }
   }

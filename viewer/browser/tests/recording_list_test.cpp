@@ -515,10 +515,10 @@ struct SteppingClock {
 
 ScriptedLibrary BigCard(int perCategory) {
   ScriptedLibrary lib;
-  const char kinds[4] = {'E', 'I', 'M', 'J'};
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) {
+    const char kind = g_QorCategories[k].kinds[0];
     for (int i = 0; i < perCategory; ++i) {
-      lib.recordings[k].push_back({std::string(1, kinds[k]) + std::to_string(i), kinds[k],
+      lib.recordings[k].push_back({std::string(1, kind) + std::to_string(i), kind,
                                    static_cast<std::uint32_t>(1000 * i + k), static_cast<std::uint32_t>(i % 90)});
     }
   }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,6 +45,24 @@ TEST(CommandLine, ReadsEachCommandsOptions) {
   EXPECT_TRUE(o.categories[0] && o.categories[1] && o.categories[2] && o.categories[3]);
   EXPECT_EQ(Parse({"export", "--bogus", "--help"}).command, Command::kHelp);
   EXPECT_EQ(Parse({"-h"}).command, Command::kHelp);
+}
+
+// A category word in any letter case chooses that one list; a word that is
+// only like one chooses none.
+TEST(CommandLine, CategoryWordsInAnyCase) {
+  const std::pair<const char*, int> words[] = {
+      {"event", 0},  {"EVENT", 0},  {"Normal", 1}, {"nORMAL", 1}, {"park", 2},
+      {"pArK", 2},   {"PHOTO", 3},  {"photo", 3},  {"even", -1},  {"eventt", -1},
+      {" park", -1}, {"park ", -1}, {"0", -1},     {"phot0", -1}, {"", -1},
+  };
+  for (const auto& [word, category] : words) {
+    Options o;
+    std::string error;
+    const bool parsed = ParseArguments({"list", "--category", word}, &o, &error);
+    EXPECT_EQ(parsed, category >= 0) << word << ": " << error;
+    if (!parsed) continue;
+    for (int k = 0; k < QOR_CATEGORY_COUNT; ++k) EXPECT_EQ(o.categories[k], k == category) << word << " " << k;
+  }
 }
 
 TEST(CommandLine, RefusesWhatItDoesNotKnow) {

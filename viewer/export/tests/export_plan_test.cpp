@@ -240,7 +240,7 @@ TEST(PicturePath, LongestNameFillsThePathLimit) {
 }
 
 TEST(PictureCount, WithinTheOneMebibyteBuffer) {
-  EXPECT_EQ(ExportPlan::kPictureBufferSize, 1048576u);
+  EXPECT_EQ(QOR_PICTURE_BUFFER_SIZE, 1048576u);
   EXPECT_TRUE(ExportPlan::PictureFits(0));
   EXPECT_TRUE(ExportPlan::PictureFits(1201));
   EXPECT_TRUE(ExportPlan::PictureFits(1048576));
@@ -346,11 +346,19 @@ TEST(ExportRun, EveryReasonIsSaid) {
     EXPECT_GT(std::string(ExportPlan::Reason(why)).size(), 10u) << static_cast<int>(why);
 }
 
-TEST(ExportRun, TheCategoryOfEachConversionMode) {
-  EXPECT_EQ(ExportPlan::CategoryOfMode(ExportPlan::ModeEvent), 0);
-  EXPECT_EQ(ExportPlan::CategoryOfMode(ExportPlan::ModeNormal), 1);
-  EXPECT_EQ(ExportPlan::CategoryOfMode(ExportPlan::ModePark), 2);
-  EXPECT_EQ(ExportPlan::CategoryOfMode(ExportPlan::ModePhoto), 3);
+// The progress dialog finds a mode's category and the console a category's
+// mode: both ways as the buttons' table pairs them; a number that is none
+// counts as Event's list and Normal's mode.
+TEST(ExportRun, ModesAndCategoriesMapBothWays) {
+  for (const CommandRow& row : kTable) {
+    if (!row.convert) continue;
+    EXPECT_EQ(ExportPlan::CategoryOfMode(row.mode), row.category) << "mode " << row.mode;
+    EXPECT_EQ(ExportPlan::ModeOfCategory(row.category), row.mode) << "category " << row.category;
+  }
+  for (int none : {-1, 4, 255}) {
+    EXPECT_EQ(ExportPlan::CategoryOfMode(none), 0) << none;
+    EXPECT_EQ(ExportPlan::ModeOfCategory(none), ExportPlan::ModeNormal) << none;
+  }
 }
 
 }  // namespace

@@ -8,24 +8,18 @@
 
 #include <cstddef>
 
+// The categories (QorCategory) and the picture buffer's size.
+#include "QorLibValues.h"
+
 // The library's context handle: a 32-bit value on every platform; 0 = none.
 typedef DWORD QORHANDLE;
-
-// Recording category, passed to the library as one unsigned byte.
-enum QorCategory : BYTE {
-  QorCategoryEvent = 0,
-  QorCategoryNormal = 1,
-  QorCategoryPark = 2,
-  QorCategoryPhoto = 3,
-};
-const int QOR_CATEGORY_COUNT = 4;
 
 #pragma pack(push, 1)
 
 // One recording as the list call returns it.
 struct QorFileEntry {
   char szName[16];  // NUL-terminated ANSI name
-  char cKind;       // kind letter: E/e Event, I Normal, M/P Park, J/j Photo
+  char cKind;       // kind letter, naming the category (g_QorCategories)
   BYTE reserved[23];
 };
 
@@ -68,9 +62,8 @@ static_assert(offsetof(QorFileInfo, wFrontWidth) == 196, "front width at 196");
 static_assert(offsetof(QorFileInfo, wRearWidth) == 198, "rear width at 198");
 static_assert(offsetof(QorFileInfo, nGSensor) == 240, "G-sensor at 240");
 static_assert(sizeof(LONG) == 4 && sizeof(DWORD) == 4 && sizeof(WORD) == 2, "fixed widths");
+static_assert(sizeof(QorCategory) == sizeof(BYTE), "a category is one byte");
 
-// Size of the buffer that QOR_Make_Picture_File fills; no capacity is passed.
-const DWORD QOR_PICTURE_BUFFER_SIZE = 1048576;
 // Size of the text buffer that QOR_Get_File_Flag fills.
 const int QOR_FILE_FLAG_SIZE = 65;
 
