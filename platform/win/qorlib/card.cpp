@@ -104,8 +104,6 @@ bool ParseHexBytes(const std::string& text, std::string* out) {
   return true;
 }
 
-const unsigned long kMaxBlockMs = 600000;
-
 // One "hostile" line (see README.md); false when it does not fit.
 bool ParseHostile(const std::vector<std::string>& f, Card* card) {
   Hostility& h = card->hostility;
@@ -129,16 +127,8 @@ bool ParseHostile(const std::vector<std::string>& f, Card* card) {
     h.pictureLength = true;
     return true;
   }
-  if (word == "block" && f.size() == 4) {
-    unsigned long ms = 0;
-    if (!ParseUnsigned(f[3], kMaxBlockMs, &ms)) return false;
-    DWORD* target = f[2] == "check"   ? &h.blockCheckMs
-                    : f[2] == "count" ? &h.blockCountMs
-                    : f[2] == "list"  ? &h.blockListMs
-                    : f[2] == "make"  ? &h.blockMakeMs
-                                      : nullptr;
-    if (target == nullptr) return false;
-    *target = static_cast<DWORD>(ms);
+  if (word == "make-any-name" && f.size() == 2) {
+    h.makeAnyName = true;
     return true;
   }
   if (word == "entry" && f.size() >= 4 && f.size() <= 6) {
@@ -153,6 +143,22 @@ bool ParseHostile(const std::vector<std::string>& f, Card* card) {
     rec.kind = bytes[offsetof(QorFileEntry, cKind)];
     card->recordings.push_back(rec);
     return true;
+  }
+  return false;
+}
+
+const unsigned long kMaxDelayMs = 600000;
+
+// One "delay ENTRY MS" line; false when it does not fit.
+bool ParseDelay(const std::vector<std::string>& f, Card* card) {
+  static const char* const kEntries[kDelayedEntries] = {"check", "count", "list", "make"};
+  unsigned long ms = 0;
+  if (f.size() != 3 || !ParseUnsigned(f[2], kMaxDelayMs, &ms)) return false;
+  for (int i = 0; i < kDelayedEntries; ++i) {
+    if (f[1] == kEntries[i]) {
+      card->delayMs[i] = static_cast<DWORD>(ms);
+      return true;
+    }
   }
   return false;
 }
@@ -172,7 +178,7 @@ bool IsValidName(const std::string& name) {
   return true;
 }
 
-Card ParseCard(const std::string& text, bool withHostile) {
+Card ParseCard(const std::string& text) {
   Card card;
   std::istringstream lines(text);
   std::string line;
@@ -202,7 +208,19 @@ Card ParseCard(const std::string& text, bool withHostile) {
       continue;
     }
     if (f[0] == "hostile") {
-      if (!withHostile || !ParseHostile(f, &card)) ++card.rejectedLines;
+      if (!ParseHostile(f, &card)) ++card.rejectedLines;
+      continue;
+    }
+    if (f[0] == "delay") {
+      if (!ParseDelay(f, &card)) ++card.rejectedLines;
+      continue;
+    }
+    if (f.size() == 2 && f[0] == "card" && f[1] == "out") {
+      card.out = true;
+      continue;
+    }
+    if (f.size() == 2 && f[0] == "create" && f[1] == "fails") {
+      card.createFails = true;
       continue;
     }
     Recording rec;
