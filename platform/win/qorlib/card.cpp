@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace qorcard {
 namespace {
@@ -163,6 +162,20 @@ bool ParseDelay(const std::vector<std::string>& f, Card* card) {
   return false;
 }
 
+// The words of one line, separated by blanks. Plain string work rather than
+// the C++ streams, which the library must not use on a caller's thread that
+// outlives it (see ReadFileBytes in qorlib.cpp).
+std::vector<std::string> Words(const std::string& line) {
+  static const char kBlanks[] = " \t\r\v\f";
+  std::vector<std::string> words;
+  for (size_t start = line.find_first_not_of(kBlanks); start != std::string::npos;) {
+    const size_t end = line.find_first_of(kBlanks, start);
+    words.push_back(line.substr(start, end - start));
+    start = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
+  }
+  return words;
+}
+
 void PutLE(std::vector<unsigned char>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
@@ -180,12 +193,11 @@ bool IsValidName(const std::string& name) {
 
 Card ParseCard(const std::string& text) {
   Card card;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> f;
-    for (std::string w; words >> w;) f.push_back(w);
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::vector<std::string> f = Words(text.substr(start, end - start));
+    start = end + 1;
     if (f.empty() || f[0][0] == '#') continue;
     if (f[0] == "disk") {
       unsigned long disk = 0;

@@ -131,17 +131,37 @@ bool IsFolder(const std::string& path) {
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Reads at most limit bytes; false when the file is missing or larger.
+// Reads at most limit bytes; false when the file is missing or larger. With
+// the system's calls rather than the C++ streams: QOR_Create reads the card
+// on the caller's thread, often the program's main thread, which outlives
+// the library, and the first use of the streams there leaves handles behind
+// in that thread when the library is released.
 bool ReadFileBytes(const std::string& path, size_t limit, std::vector<unsigned char>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  class File {
+   public:
+    explicit File(const std::string& path)
+        : m_handle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~File() {
+      if (m_handle != INVALID_HANDLE_VALUE) ::CloseHandle(m_handle);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    HANDLE Handle() const { return m_handle; }
+
+   private:
+    HANDLE m_handle;
+  } file(path);
+  if (file.Handle() == INVALID_HANDLE_VALUE) return false;
   out->clear();
-  char chunk[4096];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    out->insert(out->end(), chunk, chunk + in.gcount());
+  unsigned char chunk[4096];
+  DWORD got = 0;
+  while (::ReadFile(file.Handle(), chunk, sizeof chunk, &got, nullptr)) {
+    if (got == 0) return true;
+    out->insert(out->end(), chunk, chunk + got);
     if (out->size() > limit) return false;
   }
-  return true;
+  return false;
 }
 
 // The first existing file among NAME, NAME.jpg, NAME.bin in the card folder.

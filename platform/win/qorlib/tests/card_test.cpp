@@ -55,6 +55,16 @@ TEST(CardDescription, DefaultsWithoutDiskLineAndOptionalFields) {
   EXPECT_EQ(card.recordings[1].gSensor, 0);
 }
 
+TEST(CardDescription, WordsAreSeparatedByAnyBlanksAndTheLastLineNeedsNoEnd) {
+  Card card = ParseCard("\tEvent \t A\vE  5\f\r\n\n   \r\n  disk\t3");
+  EXPECT_EQ(card.rejectedLines, 0);
+  EXPECT_EQ(card.disk, 3);
+  ASSERT_EQ(card.recordings.size(), 1u);
+  EXPECT_EQ(card.recordings[0].name, "A");
+  EXPECT_EQ(card.recordings[0].kind, 'E');
+  EXPECT_EQ(card.recordings[0].size, 5u);
+}
+
 struct LineCase {
   const char* line;
   bool accepted;
