@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace qorcard {
 namespace {
@@ -92,8 +91,6 @@ bool ParseHexBytes(const std::string& text, std::string* out) {
   return true;
 }
 
-const unsigned long kMaxBlockMs = 600000;
-
 // One "hostile" line (see README.md); false when it does not fit.
 bool ParseHostile(const std::vector<std::string>& f, Card* card) {
   Hostility& h = card->hostility;
@@ -117,16 +114,8 @@ bool ParseHostile(const std::vector<std::string>& f, Card* card) {
     h.pictureLength = true;
     return true;
   }
-  if (word == "block" && f.size() == 4) {
-    unsigned long ms = 0;
-    if (!ParseUnsigned(f[3], kMaxBlockMs, &ms)) return false;
-    DWORD* target = f[2] == "check"   ? &h.blockCheckMs
-                    : f[2] == "count" ? &h.blockCountMs
-                    : f[2] == "list"  ? &h.blockListMs
-                    : f[2] == "make"  ? &h.blockMakeMs
-                                      : nullptr;
-    if (target == nullptr) return false;
-    *target = static_cast<DWORD>(ms);
+  if (word == "make-any-name" && f.size() == 2) {
+    h.makeAnyName = true;
     return true;
   }
   if (word == "entry" && f.size() >= 4 && f.size() <= 6) {
@@ -145,6 +134,36 @@ bool ParseHostile(const std::vector<std::string>& f, Card* card) {
   return false;
 }
 
+const unsigned long kMaxDelayMs = 600000;
+
+// One "delay ENTRY MS" line; false when it does not fit.
+bool ParseDelay(const std::vector<std::string>& f, Card* card) {
+  static const char* const kEntries[kDelayedEntries] = {"check", "count", "list", "make"};
+  unsigned long ms = 0;
+  if (f.size() != 3 || !ParseUnsigned(f[2], kMaxDelayMs, &ms)) return false;
+  for (int i = 0; i < kDelayedEntries; ++i) {
+    if (f[1] == kEntries[i]) {
+      card->delayMs[i] = static_cast<DWORD>(ms);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The words of one line, separated by blanks. Plain string work rather than
+// the C++ streams, which the library must not use on a caller's thread that
+// outlives it (see ReadFileBytes in qorlib.cpp).
+std::vector<std::string> Words(const std::string& line) {
+  static const char kBlanks[] = " \t\r\v\f";
+  std::vector<std::string> words;
+  for (size_t start = line.find_first_not_of(kBlanks); start != std::string::npos;) {
+    const size_t end = line.find_first_of(kBlanks, start);
+    words.push_back(line.substr(start, end - start));
+    start = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
+  }
+  return words;
+}
+
 void PutLE(std::vector<unsigned char>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
@@ -160,14 +179,13 @@ bool IsValidName(const std::string& name) {
   return true;
 }
 
-Card ParseCard(const std::string& text, bool withHostile) {
+Card ParseCard(const std::string& text) {
   Card card;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> f;
-    for (std::string w; words >> w;) f.push_back(w);
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::vector<std::string> f = Words(text.substr(start, end - start));
+    start = end + 1;
     if (f.empty() || f[0][0] == '#') continue;
     if (f[0] == "disk") {
       unsigned long disk = 0;
@@ -190,7 +208,19 @@ Card ParseCard(const std::string& text, bool withHostile) {
       continue;
     }
     if (f[0] == "hostile") {
-      if (!withHostile || !ParseHostile(f, &card)) ++card.rejectedLines;
+      if (!ParseHostile(f, &card)) ++card.rejectedLines;
+      continue;
+    }
+    if (f[0] == "delay") {
+      if (!ParseDelay(f, &card)) ++card.rejectedLines;
+      continue;
+    }
+    if (f.size() == 2 && f[0] == "card" && f[1] == "out") {
+      card.out = true;
+      continue;
+    }
+    if (f.size() == 2 && f[0] == "create" && f[1] == "fails") {
+      card.createFails = true;
       continue;
     }
     Recording rec;

@@ -37,7 +37,16 @@ struct Recording {
   std::string rawEntry;
 };
 
-// Misbehaviours of the hostile variant, from the card's "hostile" lines.
+// The entries that a "delay" line holds up.
+enum class Delayed {
+  kCheck,  // QOR_Check_Qor_Device
+  kCount,  // QOR_Get_File_Cnt
+  kList,   // QOR_Get_File_List_tt
+  kMake,   // the three make-file entries
+};
+const int kDelayedEntries = 4;
+
+// Misbehaviours of a hostile library, from the card's "hostile" lines.
 struct Hostility {
   bool counts = false;
   int32_t count[QOR_CATEGORY_COUNT] = {};  // what the count call reports
@@ -45,10 +54,9 @@ struct Hostility {
   int32_t claimExtra = 0;  // the list call returns capacity + claimExtra
   bool pictureLength = false;
   DWORD pictureLengthValue = 0;  // what the picture call reports
-  DWORD blockCheckMs = 0;
-  DWORD blockCountMs = 0;
-  DWORD blockListMs = 0;
-  DWORD blockMakeMs = 0;
+  // The make calls take any name: AVI and QOR files are written where the
+  // name points, a picture is delivered for a name that the card lacks.
+  bool makeAnyName = false;
 };
 
 // How the make calls for one recording go wrong, from a "make NAME ..." line:
@@ -66,12 +74,18 @@ struct Card {
   std::vector<std::pair<std::string, MakeFault>> makeFaults;
   std::vector<Recording> recordings;  // in the order of the description
   int rejectedLines = 0;              // lines that were neither blank, comment nor valid
+  // How the library behaves while this description is in the card folder,
+  // with the card in or out.
+  bool out = false;                     // "card out": the card is taken out, its folder stays
+  bool createFails = false;             // "create fails": QOR_Create returns 0
+  DWORD delayMs[kDelayedEntries] = {};  // "delay ENTRY MS"
   Hostility hostility;
+
+  DWORD DelayMs(Delayed entry) const { return delayMs[static_cast<int>(entry)]; }
 };
 
-// Parses the description text (see README.md for the format). "hostile"
-// lines are read only when withHostile is set; otherwise they are rejected.
-Card ParseCard(const std::string& text, bool withHostile = false);
+// Parses the description text (see README.md for the format).
+Card ParseCard(const std::string& text);
 
 // True when the text can serve as a recording name: 1 to 15 characters, no
 // blanks, no path or device punctuation.

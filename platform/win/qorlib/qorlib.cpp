@@ -1,14 +1,8 @@
 // Stand-in for the recorder maker's QORLib.dll: answers the viewer's calls
-// from a card folder on disk (see README.md). Behaviour variants for tests are
-// chosen with compile definitions:
-//   QORLIB_CREATE_FAILS       QOR_Create returns 0
-//   QORLIB_CHECK_DELAY_MS=n   QOR_Check_Qor_Device blocks n ms before answering
-//   QORLIB_MAKE_DELAY_MS=n    the three make-file entries block n ms before working
-//   QORLIB_PICTURE_EXCESS=n   QOR_Make_Picture_File reports n bytes more than the
-//                             buffer holds (it still writes only the picture)
-//   QORLIB_LIST_DELAY_MS=n    QOR_Get_File_List_tt blocks n ms before answering
-//   QORLIB_HOSTILE            honours the card's "hostile" lines, and the make
-//                             calls write wherever the name given points
+// from a card folder on disk (see README.md). How it behaves beyond that
+// (delays, a context that cannot open, hostile answers) is said by lines of
+// the card's description, read afresh on every call, so one build serves
+// every test.
 
 #include <windows.h>
 
@@ -32,12 +26,6 @@ namespace {
 const char kOutputFolder[] = "C:\\DizodOda\\";
 const char kDefaultCardFolder[] = "C:\\QorCard";
 const char kCardFile[] = "card.txt";
-
-#ifdef QORLIB_HOSTILE
-const bool kHostile = true;
-#else
-const bool kHostile = false;
-#endif
 
 std::mutex g_lock;
 std::set<QORHANDLE> g_contexts;
@@ -143,17 +131,37 @@ bool IsFolder(const std::string& path) {
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Reads at most limit bytes; false when the file is missing or larger.
+// Reads at most limit bytes; false when the file is missing or larger. With
+// the system's calls rather than the C++ streams: QOR_Create reads the card
+// on the caller's thread, often the program's main thread, which outlives
+// the library, and the first use of the streams there leaves handles behind
+// in that thread when the library is released.
 bool ReadFileBytes(const std::string& path, size_t limit, std::vector<unsigned char>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  class File {
+   public:
+    explicit File(const std::string& path)
+        : m_handle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~File() {
+      if (m_handle != INVALID_HANDLE_VALUE) ::CloseHandle(m_handle);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    HANDLE Handle() const { return m_handle; }
+
+   private:
+    HANDLE m_handle;
+  } file(path);
+  if (file.Handle() == INVALID_HANDLE_VALUE) return false;
   out->clear();
-  char chunk[4096];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    out->insert(out->end(), chunk, chunk + in.gcount());
+  unsigned char chunk[4096];
+  DWORD got = 0;
+  while (::ReadFile(file.Handle(), chunk, sizeof chunk, &got, nullptr)) {
+    if (got == 0) return true;
+    out->insert(out->end(), chunk, chunk + got);
     if (out->size() > limit) return false;
   }
-  return true;
+  return false;
 }
 
 // The first existing file among NAME, NAME.jpg, NAME.bin in the card folder.
@@ -172,15 +180,25 @@ DWORD FileSize32(const std::string& path) {
   return data.nFileSizeHigh != 0 ? 0xFFFFFFFFu : data.nFileSizeLow;
 }
 
-// The card as it is now; false when no card is present.
-bool LoadCard(qorcard::Card* card, std::string* folderOut = nullptr) {
+// The description in the card folder as it is now, the card in or out;
+// false when the folder is missing.
+bool ReadDescription(qorcard::Card* card, std::string* folderOut = nullptr) {
   std::string folder = CardFolder();
   if (!IsFolder(folder)) return false;
   std::vector<unsigned char> text;
   if (ReadFileBytes(folder + "\\" + kCardFile, 16u << 20, &text))
-    *card = qorcard::ParseCard(std::string(text.begin(), text.end()), kHostile);
+    *card = qorcard::ParseCard(std::string(text.begin(), text.end()));
   else
     *card = qorcard::Card();
+  if (folderOut != nullptr) *folderOut = folder;
+  return true;
+}
+
+// The card as it is now; false when no card is present: its folder is
+// missing or its description says "card out".
+bool LoadCard(qorcard::Card* card, std::string* folderOut = nullptr) {
+  std::string folder;
+  if (!ReadDescription(card, &folder) || card->out) return false;
   for (qorcard::Recording& r : card->recordings) {
     if (!r.sizeFromPayload) continue;
     std::string payload = PayloadPath(folder, r.name);
@@ -190,10 +208,13 @@ bool LoadCard(qorcard::Card* card, std::string* folderOut = nullptr) {
   return true;
 }
 
-void MakeDelay() {
-#ifdef QORLIB_MAKE_DELAY_MS
-  Sleep(QORLIB_MAKE_DELAY_MS);
-#endif
+// Holds the entry up as the description's "delay" line says, before the
+// entry does its work (which reads the card afresh, as it is after the
+// delay). The delay holds while the card folder exists, with the card in or
+// out, so that a test can have a device check block without a card.
+void Delay(qorcard::Delayed entry) {
+  qorcard::Card card;
+  if (ReadDescription(&card)) Sleep(card.DelayMs(entry));
 }
 
 // The card taken out, as a user pulls it: its folder is renamed to
@@ -217,7 +238,8 @@ int WriteMade(const qorcard::Card& card, const std::string& folder, const char* 
   return good && fault == qorcard::MakeFault::kNone ? 1 : 0;
 }
 
-// Where the hostile variant writes a recording: the name taken as a path,
+// Where a library that takes any name writes a recording ("hostile
+// make-any-name"): the name taken as a path,
 // absolute when it names a drive or starts at a root, else inside the
 // output folder, as a library would that trusts the names it lists.
 std::string HostileOutputPath(const char* name) {
@@ -228,7 +250,6 @@ std::string HostileOutputPath(const char* name) {
 
 int MakeHostileFile(const qorcard::Card& card, const std::string& folder, const char* name, const char* extension,
                     const char formType[4]) {
-  Sleep(card.hostility.blockMakeMs);
   const qorcard::Recording* rec = qorcard::FindRecordingByName(card, name);
   qorcard::Recording named;
   named.name = name;
@@ -240,12 +261,12 @@ int MakeHostileFile(const qorcard::Card& card, const std::string& folder, const 
 }
 
 int MakeExportFile(QORHANDLE context, const char* name, const char* extension, const char formType[4]) {
-  MakeDelay();
+  Delay(qorcard::Delayed::kMake);
   if (!IsOpen(context) || name == nullptr) return 0;
   qorcard::Card card;
   std::string folder;
   if (!LoadCard(&card, &folder)) return 0;
-  if (kHostile) return MakeHostileFile(card, folder, name, extension, formType);
+  if (card.hostility.makeAnyName) return MakeHostileFile(card, folder, name, extension, formType);
   const qorcard::Recording* rec = qorcard::FindRecordingByName(card, name);
   if (rec == nullptr) return 0;
   std::vector<unsigned char> bytes;
@@ -269,15 +290,13 @@ extern "C" {
 
 QORHANDLE WINAPI QOR_Create(void) {
   CallScope call("QOR_Create", 0, {});
-#ifdef QORLIB_CREATE_FAILS
-  return 0;
-#else
+  qorcard::Card card;
+  if (ReadDescription(&card) && card.createFails) return 0;
   std::lock_guard<std::mutex> guard(g_lock);
   QORHANDLE h = g_nextContext++;
   if (h == 0) h = g_nextContext++;
   g_contexts.insert(h);
   return h;
-#endif
 }
 
 int WINAPI QOR_Delete(QORHANDLE hContext) {
@@ -313,16 +332,13 @@ int WINAPI QOR_Format(QORHANDLE hContext, BYTE nDisk) {
 
 int WINAPI QOR_Check_Qor_Device(QORHANDLE hContext, BYTE* pDisk) {
   CallScope call("QOR_Check_Qor_Device", hContext, {Arg(pDisk)});
-#ifdef QORLIB_CHECK_DELAY_MS
-  Sleep(QORLIB_CHECK_DELAY_MS);
-#endif
+  Delay(qorcard::Delayed::kCheck);
   if (!IsOpen(hContext) || pDisk == nullptr) return 0;
   qorcard::Card card;
   if (!LoadCard(&card)) {
     *pDisk = 0;
     return 0;
   }
-  Sleep(card.hostility.blockCheckMs);
   *pDisk = static_cast<BYTE>(card.disk);
   return 1;
 }
@@ -347,9 +363,9 @@ int WINAPI QOR_Get_File_Index_Info(QORHANDLE hContext, BYTE nCategory, const cha
 
 int WINAPI QOR_Get_File_Cnt(QORHANDLE hContext, BYTE nCategory) {
   CallScope call("QOR_Get_File_Cnt", hContext, {Arg(nCategory)});
+  Delay(qorcard::Delayed::kCount);
   qorcard::Card card;
   if (!IsOpen(hContext) || !LoadCard(&card)) return 0;
-  Sleep(card.hostility.blockCountMs);
   if (card.hostility.counts) return nCategory < QOR_CATEGORY_COUNT ? card.hostility.count[nCategory] : 0;
   return qorcard::CountRecordings(card, nCategory);
 }
@@ -365,12 +381,9 @@ int WINAPI QOR_Get_File_List_tt(QORHANDLE hContext, BYTE nCategory, int nCapacit
                                 DWORD* pdwIndex, DWORD* pdwSize, DWORD* pdwSeconds) {
   CallScope call("QOR_Get_File_List_tt", hContext,
                  {Arg(nCategory), Arg(nCapacity), Arg(pEntries), Arg(pdwIndex), Arg(pdwSize), Arg(pdwSeconds)});
-#ifdef QORLIB_LIST_DELAY_MS
-  Sleep(QORLIB_LIST_DELAY_MS);
-#endif
+  Delay(qorcard::Delayed::kList);
   qorcard::Card card;
   if (!IsOpen(hContext) || !LoadCard(&card)) return 0;
-  Sleep(card.hostility.blockListMs);
   const int filled = qorcard::FillFileList(card, nCategory, nCapacity, pEntries, pdwIndex, pdwSize, pdwSeconds);
   return qorcard::ClaimedCount(card.hostility, nCapacity, filled);
 }
@@ -479,21 +492,21 @@ int WINAPI QOR_Get_Config_Data(QORHANDLE hContext, BYTE* pData, DWORD dwCapacity
 }
 
 // Never writes more than the buffer's fixed size: a larger payload delivers
-// nothing. The length is 0 whenever no picture was delivered. The hostile
-// variant delivers a picture for any name and may report any length.
+// nothing. The length is 0 whenever no picture was delivered. The card's
+// hostile lines may have it deliver a picture for any name and report any
+// length.
 int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD* pdwLength, BYTE* pBuffer) {
   CallScope call("QOR_Make_Picture_File", hContext, {Arg(pszName), Arg(pdwLength), Arg(pBuffer)}, pszName);
-  MakeDelay();
+  Delay(qorcard::Delayed::kMake);
   if (pdwLength == nullptr || pBuffer == nullptr) return 0;
   *pdwLength = 0;
   qorcard::Card card;
   std::string folder;
   if (!IsOpen(hContext) || !LoadCard(&card, &folder)) return 0;
-  Sleep(card.hostility.blockMakeMs);
   const qorcard::Recording* rec = qorcard::FindRecordingByName(card, pszName);
   const qorcard::MakeFault fault = qorcard::MakeFaultOf(card, pszName);
   if (fault == qorcard::MakeFault::kNothing) return 0;
-  if (rec == nullptr && kHostile) {
+  if (rec == nullptr && card.hostility.makeAnyName) {
     const std::vector<unsigned char>& jpeg = qorcard::BuiltinJpeg();
     std::memcpy(pBuffer, jpeg.data(), jpeg.size());
     *pdwLength = card.hostility.pictureLength ? card.hostility.pictureLengthValue : static_cast<DWORD>(jpeg.size());
@@ -507,11 +520,7 @@ int WINAPI QOR_Make_Picture_File(QORHANDLE hContext, const char* pszName, DWORD*
   else if (!ReadFileBytes(payload, QOR_PICTURE_BUFFER_SIZE, &bytes))
     return 0;
   std::memcpy(pBuffer, bytes.data(), bytes.size());
-#ifdef QORLIB_PICTURE_EXCESS
-  *pdwLength = QOR_PICTURE_BUFFER_SIZE + QORLIB_PICTURE_EXCESS;
-#else
   *pdwLength = static_cast<DWORD>(bytes.size());
-#endif
   if (card.hostility.pictureLength) *pdwLength = card.hostility.pictureLengthValue;
   if (fault == qorcard::MakeFault::kNone) return 1;
   *pdwLength = static_cast<DWORD>(qorcard::MadeLength(fault, *pdwLength));

@@ -259,19 +259,19 @@ bool InsideCall(const std::vector<std::string>& log, const std::string& entry) {
 // tested in the window's own tests), and the test ends it then.
 struct BlockedCase {
   const char* name;
-  const char* block;  // the card's hostile line
-  const char* entry;  // the call the viewer is inside when its window is closed
-  bool exporting;     // the close comes during an export of the event list
-  DWORD boundMs;      // how long the viewer waits for that call: from the close
-                      // during an export (whose dialog keeps the window), else
-                      // from the window's end; for a make call, how long it is
-                      // seen to wait on
+  const char* blocked;  // the entry that the card's delay line blocks for ten minutes
+  const char* entry;    // the call the viewer is inside when its window is closed
+  bool exporting;       // the close comes during an export of the event list
+  DWORD boundMs;        // how long the viewer waits for that call: from the close
+                        // during an export (whose dialog keeps the window), else
+                        // from the window's end; for a make call, how long it is
+                        // seen to wait on
 };
 
 const BlockedCase kBlockedCases[] = {
-    {"DeviceCheck", "hostile block check 600000", "QOR_Check_Qor_Device", false, 2000},
-    {"ListCall", "hostile block list 600000", "QOR_Get_File_List_tt", false, 2000},
-    {"MakeCall", "hostile block make 600000", "QOR_Make_Avi_File", true, 15000},
+    {"DeviceCheck", "check", "QOR_Check_Qor_Device", false, 2000},
+    {"ListCall", "list", "QOR_Get_File_List_tt", false, 2000},
+    {"MakeCall", "make", "QOR_Make_Avi_File", true, 15000},
 };
 
 #ifdef _WIN64
@@ -287,7 +287,7 @@ TEST_P(ViewerBlockedClose, EndsWithinTheBoundAndTheNextStartShowsItsWindow) {
   const BlockedCase& c = GetParam();
   ASSERT_TRUE(Viewer::AllViewerWindows().empty()) << "a viewer runs already";
   const std::string recordings = qorui::CardLine("Event", "EVA1", 'E') + qorui::CardLine("Event", "EVB2", 'E');
-  qortest::TempCard card("disk 2\n" + recordings + c.block + "\n");
+  qortest::TempCard card("disk 2\n" + recordings + qortest::DelayLine(c.blocked, 600000));
   qorui::ScratchOutputFolder output(true);
   qortest::TempFolder logFolder;
   const std::string logPath = logFolder.File("calls.log");
@@ -296,7 +296,7 @@ TEST_P(ViewerBlockedClose, EndsWithinTheBoundAndTheNextStartShowsItsWindow) {
   DWORD code = STILL_ACTIVE;
   DWORD took = 0;
   {
-    Viewer viewer("hostile");
+    Viewer viewer;
     ASSERT_TRUE(viewer.Started());
     const HWND window = viewer.WaitForWindow(kStartTimeoutMs);
     ASSERT_NE(window, nullptr);
@@ -341,7 +341,7 @@ TEST_P(ViewerBlockedClose, EndsWithinTheBoundAndTheNextStartShowsItsWindow) {
 
   // The ended process took the single-instance mutex with it.
   ASSERT_TRUE(card.Describe("disk 2\n" + recordings));
-  Viewer next("hostile");
+  Viewer next;
   ASSERT_TRUE(next.Started());
   const HWND window = next.WaitForWindow(kStartTimeoutMs);
   ASSERT_NE(window, nullptr) << "a start right after shows its window";

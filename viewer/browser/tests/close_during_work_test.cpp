@@ -405,9 +405,11 @@ class CloseDuringWork : public ::testing::Test {
 // be inside the library when the window has gone.
 TEST_F(CloseDuringWork, WhileTheListsLoad) {
   const int kPerCategory = 1000;
-  qortest::TempCard card(CardOf(kPerCategory));
+  const std::string recordings = CardOf(kPerCategory);
+  qortest::TempCard card;
   RunLoop("load", Rounds(20), [&](int r, const std::string& name) {
     const bool inListCall = r % 2 == 0;
+    ASSERT_TRUE(card.Describe(recordings + (inListCall ? qortest::DelayLine("list", 1500) : std::string())));
     const CloseWay& way = kCloseWays[(r / 2) % 4];
     const std::string round = name + (inListCall ? " (in the list call, " : " (rows coming in, ") + way.name + ")";
     INT_PTR result = 0;
@@ -418,7 +420,7 @@ TEST_F(CloseDuringWork, WhileTheListsLoad) {
     bool workAtClose = false;
     DWORD closedAt = 0;
     {
-      StandIn lib(inListCall ? "slow-list" : "standard");
+      StandIn lib("standard");
       ASSERT_TRUE(lib.Ready()) << round;
       const Watchdog::Armed armed(m_watchdog, round, &lib, kRoundBoundMs);
       CheckAtFirstPass();
@@ -475,11 +477,16 @@ const struct {
     {CheckCase::CardLoaded, "lists loaded"},
 };
 
-// The device check blocks 300 ms; the window is closed each of the four
-// ways while the card watch is inside it.
+// The device check blocks 300 ms, with the card and without; the window is
+// closed each of the four ways while the card watch is inside it. Without a
+// card the stand-in reads its delay from a folder whose description says
+// that the card is out.
 TEST_F(CloseDuringWork, WhileTheCardWatchChecks) {
-  qortest::TempCard card(CardOf(2));
-  const std::string absent = card.Path() + "-absent";
+  const std::string delay = qortest::DelayLine("check", 300);
+  qortest::TempCard card(CardOf(2) + delay);
+  qortest::TempFolder absentCard;
+  ASSERT_TRUE(qortest::WriteFile(absentCard.File("card.txt"), qortest::kCardOutLine + delay));
+  const std::string absent = absentCard.Path();
   RunLoop("card watch", Rounds(20), [&](int r, const std::string& name) {
     const CheckCase when = kCheckCases[r % 3].when;
     const CloseWay& way = kCloseWays[(r / 3) % 4];
@@ -494,7 +501,7 @@ TEST_F(CloseDuringWork, WhileTheCardWatchChecks) {
     DWORD closedAt = 0;
     DWORD runEnded = 0;
     {
-      StandIn lib("brief-check");
+      StandIn lib("standard");
       ASSERT_TRUE(lib.Ready()) << round;
       const Watchdog::Armed armed(m_watchdog, round, &lib, kRoundBoundMs);
       CheckAtFirstPass();
@@ -582,7 +589,8 @@ const ExportClose kExportCloses[] = {
 // stays until the worker has made both files, the completion prompt comes,
 // and then the main window goes.
 TEST_F(CloseDuringWork, WhileAnExportRuns) {
-  qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EVA1", 'E') + qorui::CardLine("Event", "EVB2", 'E'));
+  qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EVA1", 'E') + qorui::CardLine("Event", "EVB2", 'E') +
+                         qortest::DelayLine("make", 300));
   qorui::ScratchOutputFolder folder(true);
   const std::vector<std::string> kFiles = {"EVA1.avi", "EVB2.avi"};
   RunLoop("export", Rounds(10), [&](int r, const std::string& name) {
@@ -603,7 +611,7 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
     bool mainWentFirst = false;
     bool mainOpenAfterExport = false;
     {
-      StandIn lib("brief-make");
+      StandIn lib("standard");
       ASSERT_TRUE(lib.Ready()) << round;
       const Watchdog::Armed armed(m_watchdog, round, &lib, kRoundBoundMs);
       CheckAtFirstPass();
@@ -702,18 +710,18 @@ class ExportCallBound {
 // call that runs past the bound is.
 TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
   struct Case {
-    const char* variant;
-    const char* block;  // the card's hostile line
+    unsigned makeMs;  // each make call's delay
     int recordings;
     int blocked;  // times the window takes the export as blocked
   };
   const Case cases[] = {
-      {"brief-make", "", 8, 0},                        // 8 x 300 ms, bound 1.5 s
-      {"hostile", "hostile block make 4000\n", 1, 1},  // one call of 4 s
+      {300, 8, 0},   // 8 x 300 ms, bound 1.5 s
+      {4000, 1, 1},  // one call of 4 s
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.variant);
-    std::string description = std::string("disk 2\n") + c.block;
+    const std::string delay = qortest::DelayLine("make", c.makeMs);
+    SCOPED_TRACE(delay);
+    std::string description = "disk 2\n" + delay;
     std::vector<std::string> files;
     for (int i = 0; i < c.recordings; ++i) {
       const std::string name = "EV" + std::to_string(10 + i);
@@ -723,7 +731,7 @@ TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
     qortest::TempCard card(description);
     qorui::ScratchOutputFolder folder(true);
     const ExportCallBound bound(1500);
-    StandIn lib(c.variant);
+    StandIn lib("standard");
     ASSERT_TRUE(lib.Ready());
     const Watchdog::Armed armed(m_watchdog, "export past the bound", &lib, 60000);
     CheckAtFirstPass();
@@ -767,7 +775,7 @@ TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
     EXPECT_EQ(qorui::ScratchOutputFolder::Files(), files);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Saved");
-    ExpectLibraryLeftLast(lib, c.variant);
+    ExpectLibraryLeftLast(lib, delay);
   }
 }
 

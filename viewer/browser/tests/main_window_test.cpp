@@ -831,8 +831,8 @@ WindowAfterFailure RunThroughFailure(CQorFileListDlg& dlg, Driver& driver, DWORD
 }
 
 TEST(MainWindowFailures, LibraryWhoseContextCannotOpen) {
-  qortest::TempCard card;
-  UseLibraryFrom(qortest::VariantFolder("create-fails"));
+  qortest::TempCard card(qortest::kCreateFailsLine);
+  UseLibraryFrom(qortest::VariantFolder("standard"));
   Driver driver;
   WindowAfterFailure after;
   {
@@ -909,10 +909,9 @@ TEST(MainWindowShutdown, ListsLeaveTheSharedImageListToTheWindow) {
 // library still goes only after the worker has left it.
 TEST(MainWindowShutdown, WorkerLeavesTheLibraryBeforeItIsReleased) {
   BlockedCallLog blocked;
-  qortest::TempCard card;
-  const std::string folder = qortest::VariantFolder("slow-check");
-  UseLibraryFrom(folder);
-  qortest::StandIn probe("slow-check");
+  qortest::TempCard card(qortest::DelayLine("check", 5000));
+  UseLibraryFrom(qortest::VariantFolder("standard"));
+  qortest::StandIn probe("standard");
   ASSERT_TRUE(probe.Ready());
 
   Driver driver;

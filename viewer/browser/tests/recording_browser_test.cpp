@@ -646,8 +646,8 @@ TEST(RecordingBrowser, CheckAllTogglesByItsByteAcrossAReload) {
 TEST(RecordingBrowserLoads, CardTakenOutDuringALoad) {
   qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1) +
                          qorui::CardLine("Normal", "NO1", 'I', 100, 1) + qorui::CardLine("Park", "PK1", 'M', 100, 1) +
-                         qorui::CardLine("Photo", "PH1", 'J', 100, 0));
-  StandIn lib("slow-list");
+                         qorui::CardLine("Photo", "PH1", 'J', 100, 0) + qortest::DelayLine("list", 1500));
+  StandIn lib("standard");
   ASSERT_TRUE(lib.Ready());
   CardOnDriveF drives(2);
   Driver driver;
@@ -742,8 +742,8 @@ TEST(RecordingBrowserLoads, SecondLoadWhileRowsAreComingIn) {
 // The window closes while the loader is inside the library: the window
 // waits for it, so the loader is gone before the library is released.
 TEST(RecordingBrowserLoads, WindowClosedDuringALoad) {
-  qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1));
-  StandIn lib("slow-list");
+  qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1) + qortest::DelayLine("list", 1500));
+  StandIn lib("standard");
   ASSERT_TRUE(lib.Ready());
   CardOnDriveF drives(2);
   Driver driver;

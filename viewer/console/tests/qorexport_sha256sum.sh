@@ -1,13 +1,13 @@
 #!/bin/bash
 # One export of the sample card by QorExport.exe under Wine, then the
 # manifest it wrote checked by the host's sha256sum:
-#   qorexport_sha256sum.sh win64|win32 QorExport.exe STAND-IN-FOLDER CARD-FOLDER [SLOW-FOLDER]
-# With SLOW-FOLDER (the stand-in whose make calls block 3 seconds), also an
-# export stopped by Ctrl+C (SIGINT, which Wine hands to the program's console
-# handler) during its second recording. The prefix's C:\DizodOda\ is moved
-# aside meanwhile and put back after.
+#   qorexport_sha256sum.sh win64|win32 QorExport.exe STAND-IN-FOLDER CARD-FOLDER [--ctrl-c]
+# With --ctrl-c, also an export stopped by Ctrl+C (SIGINT, which Wine hands to
+# the program's console handler) during its second recording, from a copy of
+# the card whose description has the make calls block 3 seconds. The
+# prefix's C:\DizodOda\ is moved aside meanwhile and put back after.
 set -euo pipefail
-arch=$1 exe=$2 standin=$3 card=$4 slow=${5:-}
+arch=$1 exe=$2 standin=$3 card=$4 ctrlc=${5:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 runner=$here/../../../cmake/wine-run
 "$runner" "$arch" --ensure-prefix
@@ -17,9 +17,11 @@ if [[ -e $folder ]]; then
   saved=$folder.saved-$$
   mv "$folder" "$saved"
 fi
+slowcard=
 restore() {
   rm -rf "$folder"
   if [[ -n $saved ]]; then mv "$saved" "$folder"; fi
+  if [[ -n $slowcard ]]; then rm -rf "$slowcard"; fi
 }
 trap restore EXIT
 
@@ -55,10 +57,13 @@ if (cd "$folder" && sha256sum -c --quiet manifest.sha256 > /dev/null 2>&1); then
   exit 1
 fi
 echo "manifest checked by sha256sum"
-if [[ -z $slow ]]; then exit 0; fi
+if [[ $ctrlc != --ctrl-c ]]; then exit 0; fi
 
+slowcard=$(mktemp -d)
+cp -r "$card/." "$slowcard"
+printf '\ndelay make 3000\n' >> "$slowcard/card.txt"
 rm -rf "$folder"
-QOR_CARD_DIR=$(winpath "$card") WINEPATH=$(winpath "$slow") \
+QOR_CARD_DIR=$(winpath "$slowcard") WINEPATH=$(winpath "$standin") \
   "$runner" "$arch" "$exe" export --category event > "$folder.out" 2> "$folder.err" &
 pid=$!
 for _ in $(seq 600); do

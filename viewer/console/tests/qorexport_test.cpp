@@ -46,13 +46,14 @@ std::string Drain(HANDLE pipe) {
   return lines;
 }
 
-// Runs the program with the stand-in variant's folder first on the search
-// path and the given arguments; its standard output and error apart.
-Outcome RunQorExport(const std::string& arguments, const char* variant = "standard") {
+// Runs the program with the stand-in's folder first on the search path and
+// the given arguments; its standard output and error apart. The card's lines
+// say how the stand-in behaves.
+Outcome RunQorExport(const std::string& arguments) {
   Outcome run;
   char path[32768] = {};
   ::GetEnvironmentVariableA("PATH", path, sizeof path);
-  qortest::ScopedEnv searchPath("PATH", (qortest::VariantFolder(variant) + ";" + path).c_str());
+  qortest::ScopedEnv searchPath("PATH", (qortest::VariantFolder("standard") + ";" + path).c_str());
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE outRead, outWrite, errRead, errWrite;
@@ -274,8 +275,11 @@ TEST_F(SampleCard, ExitStatusesOfArgumentsLibraryAndCard) {
   EXPECT_EQ(bad.status, 2u) << Describe(bad);
   EXPECT_TRUE(Contains(bad.err, "unknown category 'cats'")) << bad.err;
 
-  const Outcome noLibrary = RunQorExport("list", "create-fails");
-  EXPECT_EQ(noLibrary.status, 4u) << Describe(noLibrary);
+  {
+    qortest::TempCard failing(qortest::kCreateFailsLine);
+    const Outcome noLibrary = RunQorExport("list");
+    EXPECT_EQ(noLibrary.status, 4u) << Describe(noLibrary);
+  }
 
   qortest::TempFolder gone;
   gone.Remove();
@@ -289,18 +293,18 @@ TEST_F(SampleCard, ExitStatusesOfArgumentsLibraryAndCard) {
   EXPECT_FALSE(ScratchOutputFolder::Exists());
 }
 
-// The hostile variant writes wherever a name points: names that are no
+// The card has the library write wherever a name points: names that are no
 // plain file name are refused, named with their reason, and nothing lands
 // outside the folder.
 TEST(HostileCard, UnsafeNamesAreRefusedAndNamed) {
   ScratchOutputFolder output(false);
-  qortest::TempCard card(
-      "Event EV0001 E 100 1\n"
-      "hostile entry Event 2E2E5C6F75747369646500000000000045\n"    // ..\outside
-      "hostile entry Event 433A5C71652D6F75740000000000000045\n"    // C:\qe-out
-      "hostile entry Normal 434F4E0000000000000000000000000049\n"   // CON
-      "hostile entry Photo 50480A6A7067000000000000000000004A\n");  // PH, a line feed, jpg
-  const Outcome run = RunQorExport("export", "hostile");
+  qortest::TempCard card(std::string(qortest::kMakeAnyNameLine) +
+                         "Event EV0001 E 100 1\n"
+                         "hostile entry Event 2E2E5C6F75747369646500000000000045\n"    // ..\outside
+                         "hostile entry Event 433A5C71652D6F75740000000000000045\n"    // C:\qe-out
+                         "hostile entry Normal 434F4E0000000000000000000000000049\n"   // CON
+                         "hostile entry Photo 50480A6A7067000000000000000000004A\n");  // PH, a line feed, jpg
+  const Outcome run = RunQorExport("export");
   EXPECT_EQ(run.status, 1u) << Describe(run);
   for (const char* name : {"..\\outside", "C:\\qe-out", "CON"})
     EXPECT_TRUE(Contains(run.err, std::string("not exported: ") + name + ": its name is not a plain file name"))
@@ -313,8 +317,8 @@ TEST(HostileCard, UnsafeNamesAreRefusedAndNamed) {
   EXPECT_TRUE(Contains(run.out, "1 exported, 0 already exported, 4 not exported")) << run.out;
 
   // A picture count beyond the buffer: refused, the reason named.
-  ASSERT_TRUE(card.Describe("Photo PX.jpg J\nhostile picture-length 1048577\n"));
-  const Outcome oversize = RunQorExport("export --category photo", "hostile");
+  ASSERT_TRUE(card.Describe("Photo PX.jpg J\n" + qortest::PictureLengthLine(1048577)));
+  const Outcome oversize = RunQorExport("export --category photo");
   EXPECT_EQ(oversize.status, 1u) << Describe(oversize);
   EXPECT_TRUE(Contains(oversize.err, "not exported: PX.jpg: the library reported a picture larger than it can be"))
       << oversize.err;
@@ -322,7 +326,7 @@ TEST(HostileCard, UnsafeNamesAreRefusedAndNamed) {
 
   // Counts that cannot be had in memory end the run as an unusable library.
   ASSERT_TRUE(card.Describe("Event EV0001 E\nhostile counts 2147483647 2147483647 0 0\n"));
-  const Outcome counts = RunQorExport("list", "hostile");
+  const Outcome counts = RunQorExport("list");
   EXPECT_EQ(counts.status, 4u) << Describe(counts);
 }
 
@@ -430,7 +434,7 @@ TEST(PulledCard, ARecordingCutShortIsExportedAgainByNew) {
 TEST(PulledCard, AListShorterThanItsCountEndsTheRun) {
   ScratchOutputFolder output(false);
   qortest::TempCard card("Event EV0001 E 100 1\nhostile counts 3 0 0 0\n");
-  const Outcome run = RunQorExport("export", "hostile");
+  const Outcome run = RunQorExport("export");
   EXPECT_EQ(run.status, 3u) << Describe(run);
   EXPECT_TRUE(Contains(run.err, "the card was removed while its recordings were listed")) << run.err;
   EXPECT_FALSE(ScratchOutputFolder::Exists());
@@ -470,9 +474,9 @@ TEST(SameNames, ALaterRecordingAndALetterCaseTwinEachKeepTheirFile) {
 // inside its slow make calls is told so, and writes nothing.
 TEST(TwoRuns, TheSecondIsToldThatAnotherExportIsRunning) {
   ScratchOutputFolder output(true);
-  qortest::TempCard card("Event EVA1 E 100 1\nEvent EVB2 E 100 1\n");
+  qortest::TempCard card("Event EVA1 E 100 1\nEvent EVB2 E 100 1\n" + qortest::DelayLine("make", 3000));
   Outcome slow;
-  std::thread first([&] { slow = RunQorExport("export", "slow-make"); });
+  std::thread first([&] { slow = RunQorExport("export"); });
   // The first holds the lock once its lock file is there.
   const DWORD start = ::GetTickCount();
   while (!qortest::FileExists(ScratchOutputFolder::File("manifest.sha256.lock")) && ::GetTickCount() - start < 60000)

@@ -1,5 +1,5 @@
 // The real main window against a recorder library that misbehaves (the
-// stand-in's hostile variant, steered by the card's "hostile" lines): counts
+// stand-in steered by the card's "hostile" and "delay" lines): counts
 // that cannot be had in memory, list calls that claim more than their
 // capacity, names without a terminator, picture lengths beyond the buffer,
 // names that point outside the export folder and calls that block for
@@ -70,11 +70,11 @@ std::string Entry(const char* category, const std::string& name, char kind, unsi
          std::to_string(seconds) + "\n";
 }
 
-// The stand-in's hostile variant, found by the window through the system's
-// search, with its call records.
+// The stand-in, found by the window through the system's search, with its
+// call records; each test's card says how it misbehaves.
 class HostileLibrary : public qortest::StandIn {
  public:
-  HostileLibrary() : StandIn("hostile") {}
+  HostileLibrary() : StandIn("standard") {}
   ~HostileLibrary() { ::SetDllDirectoryA(nullptr); }
   bool Ok() const { return Ready(); }
 };
@@ -325,7 +325,7 @@ TEST(HostileLibraryPictures, LengthsBeyondTheBufferWriteNothing) {
   });
   for (std::size_t c = 0; c < std::size(cases); ++c) {
     w.Then([&, c] {
-      card.Describe(plain + "hostile picture-length " + std::to_string(cases[c].length) + "\n");
+      card.Describe(plain + qortest::PictureLengthLine(cases[c].length));
       qortest::WriteFile(ScratchOutputFolder::File("PH_A.jpg"), kept);
       ::DeleteFileA(ScratchOutputFolder::File("PH_B.jpg").c_str());
       return true;
@@ -384,7 +384,7 @@ std::vector<std::string> DriveRoot() {
 
 // Names that point outside the export folder or are no plain file name in
 // it are skipped by AVI, picture and raw backup jobs alike: the library never
-// gets them, so the hostile library, which would write wherever they point,
+// gets them, so the library, whose card has it write wherever they point,
 // writes nothing outside the folder; the safe names of the same jobs still
 // export.
 TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExports) {
@@ -401,7 +401,7 @@ TEST(HostileLibraryNames, NamesPointingOutsideTheFolderAreSkippedAndTheRestExpor
                             "EV_SAFE",
                             "COM1"};
   const Names photoNames = {"..\\..\\Windows\\p", "C:\\hostile_ph", "LPT1.jpg", "PH_SAFE.jpg", "PH?.jpg"};
-  std::string description = "disk 2\n";
+  std::string description = std::string("disk 2\n") + qortest::kMakeAnyNameLine;
   for (const std::string& n : eventNames) description += Entry("Event", n, 'E');
   for (const std::string& n : photoNames) description += Entry("Photo", n, 'J');
   const std::vector<std::string> outside = {
@@ -464,7 +464,7 @@ TEST(HostileLibraryBlocking, BlockingListCallLeavesTheWindowAnswering) {
   w.FirstLoad().Then([&] {
     summariesBefore = w.Summaries();
     listCallsAtStart = lib.Calls("QOR_Get_File_List_tt");
-    card.Describe(std::string(kBaseCard) + "hostile block list 2000\n");
+    card.Describe(kBaseCard + qortest::DelayLine("list", 2000));
     ::SendMessageA(w.Main(), WM_COMMAND, MAKEWPARAM(IDC_BTN_RELOAD, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(w.Main(), IDC_BTN_RELOAD)));
     return true;
@@ -518,7 +518,7 @@ TEST(HostileLibraryBlocking, BlockingDeviceCheckKeepsWhatIsShown) {
     summariesBefore = w.Summaries();
     titleBefore = qorui::WindowText(w.Main());
     checksDuring = lib.Calls("QOR_Check_Qor_Device");
-    card.Describe(std::string(kBaseCard) + "hostile block check 3000\n");
+    card.Describe(kBaseCard + qortest::DelayLine("check", 3000));
     return true;
   });
   w.Then([&] {
@@ -551,7 +551,7 @@ TEST(HostileLibraryBlocking, BlockingDeviceCheckKeepsWhatIsShown) {
 // The make calls block: the progress dialog and the main window answer
 // while the export worker waits in the library, and the export completes.
 TEST(HostileLibraryBlocking, BlockingMakeCallLeavesBothWindowsAnswering) {
-  qortest::TempCard card(std::string("disk 2\nEvent EV1 E 100 1\nEvent EV2 E 100 1\n") + "hostile block make 2000\n");
+  qortest::TempCard card("disk 2\nEvent EV1 E 100 1\nEvent EV2 E 100 1\n" + qortest::DelayLine("make", 2000));
   ScratchOutputFolder folder(true);
   HostileLibrary lib;
   ASSERT_TRUE(lib.Ok());

@@ -143,24 +143,25 @@ std::unique_ptr<AVIProgress> Progress(CQorLib* lib, BYTE backup, int mode, const
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new qorui::WindowEnvironment);
 
-// A card with three event recordings and two photos, the library variant
-// bound, and an empty output folder.
+// A card with three event recordings and two photos and the lines that
+// choose how the library behaves, the library bound, and an empty output
+// folder.
 class ProgressDialog : public ::testing::Test {
  protected:
-  explicit ProgressDialog(const char* variant = "standard", bool folderPresent = true)
-      : m_folder(folderPresent), m_variant(qortest::VariantFolder(variant)), m_probe(variant) {}
+  explicit ProgressDialog(const std::string& behaviour = std::string(), bool folderPresent = true)
+      : m_folder(folderPresent), m_behaviour(behaviour), m_probe("standard") {}
 
   void SetUp() override {
-    ASSERT_TRUE(m_card.Describe(kCard));
+    ASSERT_TRUE(m_card.Describe(kCard + m_behaviour));
     ASSERT_TRUE(qortest::WriteFile(m_card.File("P1.jpg"), kPayload));
-    ASSERT_EQ(m_lib.Load(m_variant.c_str()), 1);
+    ASSERT_EQ(m_lib.Load(qortest::VariantFolder("standard").c_str()), 1);
     ASSERT_TRUE(m_probe.Ready());
     m_probe.Reset();
   }
 
   qortest::TempCard m_card;
   ScratchOutputFolder m_folder;
-  std::string m_variant;
+  std::string m_behaviour;
   qortest::StandIn m_probe;
   CQorLib m_lib;
   qorui::ShellRecorder m_shell;
@@ -356,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(EveryJobKind, UnsafeNames,
 
 class OutputFolderAbsent : public ProgressDialog {
  protected:
-  OutputFolderAbsent() : ProgressDialog("standard", false) {}
+  OutputFolderAbsent() : ProgressDialog(std::string(), false) {}
 };
 
 TEST_F(OutputFolderAbsent, FirstExportCreatesItAndTheSecondFindsIt) {
@@ -392,7 +393,8 @@ TEST(FolderExists, OnlyForAFolder) {
 
 class OversizedPicture : public ProgressDialog {
  protected:
-  OversizedPicture() : ProgressDialog("picture-oversize") {}
+  // One byte more than the buffer holds, whatever the picture.
+  OversizedPicture() : ProgressDialog(qortest::PictureLengthLine(QOR_PICTURE_BUFFER_SIZE + 1)) {}
 };
 
 TEST_F(OversizedPicture, CountBeyondTheBufferWritesNothing) {
@@ -412,7 +414,7 @@ TEST_F(OversizedPicture, CountBeyondTheBufferWritesNothing) {
 
 class SlowLibrary : public ProgressDialog {
  protected:
-  SlowLibrary() : ProgressDialog("slow-make") {}
+  SlowLibrary() : ProgressDialog(qortest::DelayLine("make", 3000)) {}
 };
 
 // The make call blocks for three seconds: Enter, Esc, the close command and

@@ -1,5 +1,5 @@
-// CQorLib against the stand-in library and its variants, each built as
-// "QORLib.dll" in a folder of its own.
+// CQorLib against the stand-in library, built as "QORLib.dll" in a folder of
+// its own with all entries and without some.
 
 #include "QorLib.h"
 #include "QorLibTest.h"
@@ -187,22 +187,26 @@ TEST_F(Binding, LibraryWithoutTheOptionalListEntryBinds) {
 
 struct FailingVariant {
   const char* variant;
+  const char* card;  // the card's description while it is bound
   const char* why;
 };
 
 class BindingFails : public Binding, public ::testing::WithParamInterface<FailingVariant> {};
 
 TEST_P(BindingFails, ReleasesTheLibraryAndStaysEmpty) {
+  ASSERT_TRUE(card.Describe(GetParam().card));
   EXPECT_EQ(lib.Load(VariantFolder(GetParam().variant).c_str()), 0) << GetParam().why;
   ExpectEmpty();
   EXPECT_FALSE(QorLibLoaded());
   // Nothing is left open, so the next Load may bind another library.
+  ASSERT_TRUE(card.Describe(""));
   EXPECT_EQ(lib.Load(VariantFolder("standard").c_str()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BindingFails,
-                         ::testing::Values(FailingVariant{"no-open", "a required entry is missing"},
-                                           FailingVariant{"create-fails", "QOR_Create returns 0"}));
+                         ::testing::Values(FailingVariant{"no-open", "", "a required entry is missing"},
+                                           FailingVariant{"standard", qortest::kCreateFailsLine,
+                                                          "QOR_Create returns 0"}));
 
 TEST_F(Binding, UnloadDeletesTheContextThenReleases) {
   ASSERT_EQ(lib.Load(VariantFolder("standard").c_str()), 1);

@@ -266,7 +266,8 @@ TEST_F(Schedule, DestroyingAnIdleWorkerReturnsAtOnce) {
 // then waits until the worker has left the library and ended, so neither the
 // worker nor the library goes away under it.
 TEST_F(Schedule, DestroyingWhileTheLibraryBlocksReportsItAfterTheBound) {
-  Bind("slow-check");
+  ASSERT_TRUE(card.Describe("disk 6\n" + qortest::DelayLine("check", 5000)));
+  Bind("standard");
   auto schedule = std::make_unique<CSchedule>();
   ASSERT_EQ(schedule->Init(&lib, Record, &seen), 1);
   ASSERT_TRUE(WaitUntil([&] { return busy() == 1; }));

@@ -55,6 +55,16 @@ TEST(CardDescription, DefaultsWithoutDiskLineAndOptionalFields) {
   EXPECT_EQ(card.recordings[1].gSensor, 0);
 }
 
+TEST(CardDescription, WordsAreSeparatedByAnyBlanksAndTheLastLineNeedsNoEnd) {
+  Card card = ParseCard("\tEvent \t A\vE  5\f\r\n\n   \r\n  disk\t3");
+  EXPECT_EQ(card.rejectedLines, 0);
+  EXPECT_EQ(card.disk, 3);
+  ASSERT_EQ(card.recordings.size(), 1u);
+  EXPECT_EQ(card.recordings[0].name, "A");
+  EXPECT_EQ(card.recordings[0].kind, 'E');
+  EXPECT_EQ(card.recordings[0].size, 5u);
+}
+
 struct LineCase {
   const char* line;
   bool accepted;
@@ -112,13 +122,62 @@ TEST(MakeLines, NameTheirRecordingExactlyAndRejectWhatDoesNotFit) {
   EXPECT_EQ(qorcard::MadeLength(qorcard::MakeFault::kPull, 7), 3u);
 }
 
-TEST(HostileLines, AreReadOnlyWhenAskedFor) {
-  const char* text = "hostile counts 1 2 3 4\nhostile list-claim 5\nEvent A E\n";
-  Card plain = ParseCard(text);
-  EXPECT_EQ(plain.rejectedLines, 2);
-  EXPECT_FALSE(plain.hostility.counts);
-  EXPECT_FALSE(plain.hostility.claim);
-  Card hostile = ParseCard(text, true);
+// How the library behaves is said by the card's lines, read by the one
+// build: a card without them gets a plain, safe library.
+struct BehaviourCase {
+  const char* text;
+  bool accepted;
+  bool out;
+  bool createFails;
+  bool makeAnyName;
+  DWORD delayMs[qorcard::kDelayedEntries];  // check, count, list, make
+};
+
+class BehaviourLine : public ::testing::TestWithParam<BehaviourCase> {};
+
+TEST_P(BehaviourLine, SetsWhatItSaysAndNothingElse) {
+  const BehaviourCase& c = GetParam();
+  const Card card = ParseCard(std::string(c.text) + "\nEvent A E\n");
+  EXPECT_EQ(card.rejectedLines, c.accepted ? 0 : 1);
+  EXPECT_EQ(card.recordings.size(), 1u) << "the recording beside it is read";
+  EXPECT_EQ(card.out, c.out);
+  EXPECT_EQ(card.createFails, c.createFails);
+  EXPECT_EQ(card.hostility.makeAnyName, c.makeAnyName);
+  const qorcard::Delayed entries[] = {qorcard::Delayed::kCheck, qorcard::Delayed::kCount, qorcard::Delayed::kList,
+                                      qorcard::Delayed::kMake};
+  for (int i = 0; i < qorcard::kDelayedEntries; ++i) EXPECT_EQ(card.DelayMs(entries[i]), c.delayMs[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BehaviourLine,
+    ::testing::Values(BehaviourCase{"# none", true, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"delay check 300", true, false, false, false, {300, 0, 0, 0}},
+                      BehaviourCase{"delay count 1", true, false, false, false, {0, 1, 0, 0}},
+                      BehaviourCase{"delay list 1500", true, false, false, false, {0, 0, 1500, 0}},
+                      BehaviourCase{"delay make 600000", true, false, false, false, {0, 0, 0, 600000}},
+                      BehaviourCase{"delay make 0", true, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"delay check 10\ndelay check 20", true, false, false, false, {20, 0, 0, 0}},
+                      BehaviourCase{"delay make 600001", false, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"delay open 10", false, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"delay check", false, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"delay check -1", false, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"delay check 1 2", false, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"hostile block check 10", false, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"card out", true, true, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"card in", false, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"card out now", false, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"create fails", true, false, true, false, {0, 0, 0, 0}},
+                      BehaviourCase{"create works", false, false, false, false, {0, 0, 0, 0}},
+                      BehaviourCase{"hostile make-any-name", true, false, false, true, {0, 0, 0, 0}},
+                      BehaviourCase{"hostile make-any-name yes", false, false, false, false, {0, 0, 0, 0}}));
+
+TEST(HostileLines, NoneMakeAPlainLibrary) {
+  const qorcard::Hostility& plain = ParseCard("Event A E\nmake A short\n").hostility;
+  EXPECT_FALSE(plain.counts);
+  EXPECT_FALSE(plain.claim);
+  EXPECT_FALSE(plain.pictureLength);
+  EXPECT_FALSE(plain.makeAnyName);
+  Card hostile = ParseCard("hostile counts 1 2 3 4\nhostile list-claim 5\nEvent A E\n");
   EXPECT_EQ(hostile.rejectedLines, 0);
   EXPECT_TRUE(hostile.hostility.counts);
   EXPECT_EQ(hostile.hostility.count[3], 4);
@@ -131,8 +190,7 @@ TEST(HostileLines, ReadEveryMisbehaviour) {
       "hostile counts 2147483647 -2147483648 0 -1\n"
       "hostile list-claim -7\n"
       "hostile picture-length 4294967295\n"
-      "hostile block check 1\nhostile block count 2\nhostile block list 3\nhostile block make 600000\n",
-      true);
+      "hostile make-any-name\n");
   EXPECT_EQ(card.rejectedLines, 0);
   const qorcard::Hostility& h = card.hostility;
   EXPECT_EQ(h.count[0], INT32_MAX);
@@ -141,10 +199,7 @@ TEST(HostileLines, ReadEveryMisbehaviour) {
   EXPECT_EQ(h.claimExtra, -7);
   EXPECT_TRUE(h.pictureLength);
   EXPECT_EQ(h.pictureLengthValue, 0xFFFFFFFFu);
-  EXPECT_EQ(h.blockCheckMs, 1u);
-  EXPECT_EQ(h.blockCountMs, 2u);
-  EXPECT_EQ(h.blockListMs, 3u);
-  EXPECT_EQ(h.blockMakeMs, 600000u);
+  EXPECT_TRUE(h.makeAnyName);
 }
 
 TEST(HostileLines, RejectWhatDoesNotFitAndKeepTheRest) {
@@ -153,22 +208,21 @@ TEST(HostileLines, RejectWhatDoesNotFitAndKeepTheRest) {
       "hostile counts 1 2 3 2147483648\n"  // beyond 32-bit signed
       "hostile list-claim\n"
       "hostile picture-length -1\n"
-      "hostile block list 600001\n"
-      "hostile block open 10\n"
+      "hostile block list 10\n"  // the delay line's earlier form
+      "hostile make-any-name 1\n"
       "hostile entry Event 4\n"  // odd number of hex digits
       "hostile entry Event 4G\n"
       "hostile entry Event " +
-          std::string(82, '4') +
-          "\n"  // 41 bytes
-          "hostile entry Eventful 41\n"
-          "hostile entry Event 41 1 2 3\n"
-          "hostile nonsense\n",
-      true);
+      std::string(82, '4') +
+      "\n"  // 41 bytes
+      "hostile entry Eventful 41\n"
+      "hostile entry Event 41 1 2 3\n"
+      "hostile nonsense\n");
   EXPECT_EQ(card.rejectedLines, 12);
   EXPECT_FALSE(card.hostility.counts);
   EXPECT_FALSE(card.hostility.claim);
   EXPECT_FALSE(card.hostility.pictureLength);
-  EXPECT_EQ(card.hostility.blockListMs, 0u);
+  EXPECT_FALSE(card.hostility.makeAnyName);
   EXPECT_TRUE(card.recordings.empty());
 }
 
@@ -179,8 +233,7 @@ TEST(HostileLines, EntriesAreListedWithTheirBytesAsGiven) {
       "hostile entry Event 2E2E5C7800000000000000000000000045 7 8\n"
       "Event E1 E 1 1\n"
       "hostile entry Event " +
-          full + "\n",
-      true);
+      full + "\n");
   ASSERT_EQ(card.recordings.size(), 3u);
   EXPECT_EQ(card.recordings[0].name, "..\\x");
   EXPECT_EQ(card.recordings[0].kind, 'E');

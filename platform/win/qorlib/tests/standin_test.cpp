@@ -6,10 +6,12 @@
 #include "QorLibContract.h"
 #include "QorLibTest.h"
 #include "QorTestSupport.h"
+#include "card.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,9 +46,8 @@ class OutputFile {
 
 class StandIn : public ::testing::Test {
  protected:
-  virtual const char* Variant() const { return "standard"; }
   void SetUp() override {
-    std::string path = qortest::VariantFolder(Variant()) + "\\QORLib.dll";
+    std::string path = qortest::VariantFolder("standard") + "\\QORLib.dll";
     m_module.reset(LoadLibraryA(path.c_str()));
     ASSERT_NE(m_module, nullptr) << path << " error " << GetLastError();
     for (const QorEntryDef& e : g_QorEntries)
@@ -97,6 +98,29 @@ TEST_F(StandIn, DeviceCheckFollowsTheCardFolder) {
   card.Create();  // a card without a description
   EXPECT_EQ(check(ctx, &disk), 1);
   EXPECT_EQ(disk, 2);
+
+  // Taken out by its description: the folder stays, every entry answers as
+  // without a card.
+  ASSERT_TRUE(card.Describe("disk 7\nEvent E1 E\n" + std::string(qortest::kCardOutLine)));
+  disk = 0xAA;
+  EXPECT_EQ(check(ctx, &disk), 0);
+  EXPECT_EQ(disk, 0);
+  EXPECT_EQ(count(ctx, QorCategoryEvent), 0);
+  BYTE present = 9;
+  EXPECT_EQ(flag(ctx, nullptr, &present, nullptr, nullptr), 0);
+  EXPECT_EQ(present, 0);
+}
+
+// "create fails" is read when a context is asked for: the same library
+// gives one again once the line is gone.
+TEST_F(StandIn, CreateFailsWhileTheCardSaysSo) {
+  ASSERT_TRUE(card.Describe(std::string("Event E1 E\n") + qortest::kCreateFailsLine));
+  EXPECT_EQ(create(), 0u);
+  EXPECT_EQ(count(ctx, QorCategoryEvent), 1) << "a context opened before stays open";
+  ASSERT_TRUE(card.Describe("Event E1 E\n"));
+  const QORHANDLE second = create();
+  EXPECT_NE(second, 0u);
+  EXPECT_EQ(del(second), 1);
 }
 
 TEST_F(StandIn, RefusesUnknownContextsAndTouchesNothing) {
@@ -278,17 +302,12 @@ TEST_F(StandIn, MakeLinesSpoilTheirRecordingsExports) {
   }
 }
 
-class HostileStandIn : public StandIn {
- protected:
-  const char* Variant() const override { return "hostile"; }
-};
-
-TEST_F(HostileStandIn, CountsListsAndPicturesAnswerAsTheHostileLinesSay) {
+TEST_F(StandIn, CountsListsAndPicturesAnswerAsTheHostileLinesSay) {
   ASSERT_TRUE(
       card.Describe("Event E1 E 10 1\nEvent E2 E 20 2\nEvent E3 E 30 3\n"
                     "hostile counts 2 2147483647 -1 0\nhostile list-claim 5\n"
-                    "hostile entry Photo 41414141414141414141414141414141 9 0\n"
-                    "hostile picture-length 4294967295\n"));
+                    "hostile entry Photo 41414141414141414141414141414141 9 0\n" +
+                    qortest::PictureLengthLine(4294967295ul) + qortest::kMakeAnyNameLine));
   EXPECT_EQ(count(ctx, QorCategoryEvent), 2);
   EXPECT_EQ(count(ctx, QorCategoryNormal), INT32_MAX);
   EXPECT_EQ(count(ctx, QorCategoryPark), -1);
@@ -314,25 +333,81 @@ TEST_F(HostileStandIn, CountsListsAndPicturesAnswerAsTheHostileLinesSay) {
   EXPECT_EQ(buffer[QOR_PICTURE_BUFFER_SIZE], 0xCC) << "never past the buffer";
 }
 
-TEST_F(HostileStandIn, BlocksTheNamedEntry) {
-  ASSERT_TRUE(card.Describe("Event E1 E\nhostile block count 500\nhostile block list 400\n"));
+// A "delay" line holds its entry up, and only its entry, before it answers;
+// it holds while the card folder exists, the card in or out.
+TEST_F(StandIn, DelayLinesHoldUpTheirEntry) {
+  qortest::OutputFolderLock lock;
+  CreateDirectoryA(kOutputFolder, nullptr);
+  const std::string name = qortest::UniqueName("DL");
+  OutputFile aviOut(name + ".avi");
+  const std::string recordings = "Event " + name + " E\nPhoto P1 J\n";
   QorFileEntry entries[1];
-  const DWORD start = GetTickCount();
-  EXPECT_EQ(count(ctx, QorCategoryEvent), 1);
-  const DWORD afterCount = GetTickCount();
-  EXPECT_EQ(list(ctx, QorCategoryEvent, 1, entries, nullptr, nullptr, nullptr), 1);
-  const DWORD afterList = GetTickCount();
-  // The tick count moves in steps of some milliseconds.
-  EXPECT_GE(afterCount - start, 450u);
-  EXPECT_GE(afterList - afterCount, 350u);
+  std::vector<BYTE> buffer(QOR_PICTURE_BUFFER_SIZE);
+  DWORD length = 0;
+  BYTE disk = 0;
+  const struct {
+    const char* entry;
+    std::function<bool()> call;  // true when it answered as without a delay
+  } cases[] = {
+      {"check", [&] { return check(ctx, &disk) == 1 && disk == 2; }},
+      {"count", [&] { return count(ctx, QorCategoryEvent) == 1; }},
+      {"list", [&] { return list(ctx, QorCategoryEvent, 1, entries, nullptr, nullptr, nullptr) == 1; }},
+      {"make", [&] { return avi(ctx, name.c_str()) == 1; }},
+      {"make", [&] { return picture(ctx, "P1", &length, buffer.data()) == 1 && length > 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(card.Describe(recordings + qortest::DelayLine(c.entry, 400)));
+    DWORD start = GetTickCount();
+    EXPECT_TRUE(c.call());
+    // The tick count moves in steps of some milliseconds.
+    EXPECT_GE(GetTickCount() - start, 350u);
+    // The other entries are not held up.
+    start = GetTickCount();
+    for (const auto& other : cases) {
+      if (std::strcmp(other.entry, c.entry) != 0) EXPECT_TRUE(other.call()) << other.entry;
+    }
+    EXPECT_LT(GetTickCount() - start, 350u);
+  }
+
+  // Without a card, as long as the folder says "card out": a device check
+  // that blocks and then finds no card.
+  ASSERT_TRUE(card.Describe(qortest::kCardOutLine + qortest::DelayLine("check", 400)));
+  DWORD start = GetTickCount();
+  disk = 0xAA;
+  EXPECT_EQ(check(ctx, &disk), 0);
+  EXPECT_EQ(disk, 0);
+  EXPECT_GE(GetTickCount() - start, 350u);
+  // Without the folder there is no description to read, and no delay.
+  card.Remove();
+  start = GetTickCount();
+  EXPECT_EQ(check(ctx, &disk), 0);
+  EXPECT_LT(GetTickCount() - start, 350u);
 }
 
-TEST_F(HostileStandIn, MakeCallsWriteWhereverTheNamePoints) {
+// The make calls of a plain card take only the card's names and write into
+// the export folder; "hostile make-any-name" has them take any name and
+// write wherever it points.
+TEST_F(StandIn, MakeCallsWriteWhereverTheNamePointsOnlyWhenTheCardSaysSo) {
   qortest::OutputFolderLock lock;
   CreateDirectoryA(kOutputFolder, nullptr);
   const std::string up = qortest::UniqueName("UP");
   const std::string absolute = "C:\\" + qortest::UniqueName("AB");
   ASSERT_TRUE(card.Describe("Event E1 E\n"));
+  std::vector<BYTE> buffer(QOR_PICTURE_BUFFER_SIZE);
+  DWORD length = 99;
+  EXPECT_EQ(avi(ctx, ("..\\" + up).c_str()), 0);
+  EXPECT_EQ(qor(ctx, absolute.c_str()), 0);
+  EXPECT_EQ(avi(ctx, "NOT_ON_CARD"), 0);
+  EXPECT_EQ(picture(ctx, "NOT_ON_CARD", &length, buffer.data()), 0);
+  EXPECT_EQ(length, 0u);
+  EXPECT_FALSE(qortest::FileExists("C:\\" + up + ".avi"));
+  EXPECT_FALSE(qortest::FileExists(absolute + ".qor"));
+  EXPECT_FALSE(qortest::FileExists(std::string(kOutputFolder) + "NOT_ON_CARD.avi"));
+
+  ASSERT_TRUE(card.Describe(std::string("Event E1 E\n") + qortest::kMakeAnyNameLine));
+  EXPECT_EQ(picture(ctx, "NOT_ON_CARD", &length, buffer.data()), 1);
+  EXPECT_EQ(length, qorcard::BuiltinJpeg().size());
   EXPECT_EQ(avi(ctx, ("..\\" + up).c_str()), 1);
   EXPECT_EQ(qor(ctx, absolute.c_str()), 1);
   EXPECT_EQ(avi(ctx, "NOT_ON_CARD"), 1);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace qortest {
 
@@ -24,6 +25,19 @@ std::string UniqueName(const char* prefix) {
                 counter++ % 1000);
   return buf;
 }
+
+std::string DelayLine(const char* entry, unsigned ms) {
+  return std::string("delay ") + entry + " " + std::to_string(ms) + "\n";
+}
+
+const char kCreateFailsLine[] = "create fails\n";
+const char kCardOutLine[] = "card out\n";
+
+std::string PictureLengthLine(unsigned long length) {
+  return "hostile picture-length " + std::to_string(length) + "\n";
+}
+
+const char kMakeAnyNameLine[] = "hostile make-any-name\n";
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

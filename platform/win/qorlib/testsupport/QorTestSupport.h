@@ -24,6 +24,20 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 bool ReadFile(const std::string& path, std::string* bytes);
 bool FileExists(const std::string& path);
 
+// Lines of a card description that choose how the stand-in behaves (see its
+// README), each ending in a line feed, to be added to a test's card.
+//   DelayLine("check", 300): QOR_Check_Qor_Device blocks 300 ms first (also
+//     "count", "list" and "make"), while the card folder exists
+std::string DelayLine(const char* entry, unsigned ms);
+//   QOR_Create returns 0
+extern const char kCreateFailsLine[];
+//   the card is out while its folder, and so its delay lines, stay
+extern const char kCardOutLine[];
+//   QOR_Make_Picture_File reports this length, whatever it delivered
+std::string PictureLengthLine(unsigned long length);
+//   the make calls take any name and write wherever it points
+extern const char kMakeAnyNameLine[];
+
 // A fresh folder under the temporary folder, removed with its files at the end.
 class TempFolder {
  public:
