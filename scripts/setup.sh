@@ -2,7 +2,8 @@
 # Prepares a Debian 12 machine for the build configurations: packages (with
 # armhf libraries through multiarch), the Korean locale, qemu-i386 for 32-bit
 # Wine, sources that Debian ships no build of for our targets, qemu's
-# instruction-count plugin, and the Wine prefixes.
+# instruction-count plugin, and the win64 Wine prefix (the win32 one is made
+# by its first program, see cmake/wine-run).
 #   scripts/setup.sh          everything, for every configuration (scripts/test.sh)
 #   scripts/setup.sh --demo   only what scripts/demo.sh runs: the host build and
 #                             the win64 viewer under wine64 (no 32-bit Wine, no ARM)
@@ -35,7 +36,7 @@ mode=all
 case ${1:-} in
   "" | --all) ;;
   --demo) mode=demo ;;
-  --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "setup: unknown option $1 (scripts/setup.sh --help lists them)" >&2; exit 2 ;;
 esac
 
@@ -178,6 +179,9 @@ else
   register_qemu_i386
   benchmark_sources
   qemu_insn_plugin
-  wine_prefixes win64 win32
+  # The win32 prefix is made by its first program (about a quarter of an
+  # hour under qemu-i386): scripts/test.sh starts that in the background
+  # while the other configurations build and test.
+  wine_prefixes win64
 fi
 say "ready ($mode); package manager output in $step_log"

@@ -15,26 +15,31 @@ times=("setup $((SECONDS - started)) s")
 # A Windows configuration's tests share one Wine session: one long-lived
 # program keeps its server and services up, so each test program does not
 # start them again. Tests start once it says all is up.
-#   windows_tests PRESET   runs the preset's tests inside that session
+declare -A keepalive ready
+start_session() {
+  ready[$1]=$(mktemp -u /tmp/qor-keepalive.XXXXXX)
+  cmake/wine-run "$1" "build/$1/platform/win/smoke/wine_keepalive.exe" 7200 "Z:${ready[$1]//\//\\}" >/dev/null 2>&1 &
+  keepalive[$1]=$!
+}
+# Waits for the session (for win32, also the prefix: at most 40 minutes),
+# runs the preset's tests and ends the session.
 windows_tests() {
-  local preset=$1 ready keepalive waited=0 status=0
-  ready=$(mktemp -u /tmp/qor-keepalive.XXXXXX)
-  cmake/wine-run "$preset" "build/$preset/platform/win/smoke/wine_keepalive.exe" 5400 "Z:${ready//\//\\}" >/dev/null 2>&1 &
-  keepalive=$!
-  while [[ ! -e $ready ]] && kill -0 "$keepalive" 2>/dev/null && ((waited < 900)); do
+  local preset=$1 waited=0 status=0
+  [[ -n ${keepalive[$preset]:-} ]] || start_session "$preset"
+  while [[ ! -e ${ready[$preset]} ]] && kill -0 "${keepalive[$preset]}" 2>/dev/null && ((waited < 2400)); do
     sleep 1
     ((waited++))
   done
-  if [[ -e $ready ]]; then
-    rm -f "$ready"
-    echo "Wine session of $preset up after ${waited} s"
+  if [[ -e ${ready[$preset]} ]]; then
+    rm -f "${ready[$preset]}"
+    echo "Wine session of $preset up ${waited} s after its tests' turn"
   else
     echo "Wine session of $preset not up after ${waited} s; tests start anyway"
   fi
   ctest --preset "$preset" -j "$jobs" || status=$?
-  kill "$keepalive" 2>/dev/null
+  kill "${keepalive[$preset]}" 2>/dev/null
   cmake/wine-run "$preset" --stop
-  wait "$keepalive" 2>/dev/null
+  wait "${keepalive[$preset]}" 2>/dev/null
   return $status
 }
 
@@ -42,23 +47,47 @@ presets=("$@")
 ((${#presets[@]})) || presets=(format host host-asan arm fuzz win64 win32)
 jobs=$(nproc)
 failed=()
+# Under qemu-i386 the win32 prefix takes about a quarter of an hour to make
+# and its Wine session minutes to start: win32 is built first and its
+# session started in the background, while the other configurations run.
+declare -A built
+for p in "${presets[@]}"; do
+  if [[ $p == win32 ]]; then
+    echo "=== win32 (built first; its Wine session starts in the background) ==="
+    started=$SECONDS
+    if cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs"; then
+      built[win32]=$((SECONDS - started))
+      start_session win32
+    else
+      built[win32]=failed
+    fi
+  fi
+done
+
 for p in "${presets[@]}"; do
   echo "=== $p ==="
   started=$SECONDS
-  if [[ $p == format ]]; then
+  if [[ ${built[$p]:-} == failed ]]; then
+    failed+=("$p")
+    times+=("$p build failed")
+  elif [[ -n ${built[$p]:-} ]]; then
+    windows_tests "$p" || failed+=("$p")
+    times+=("$p build ${built[$p]} s, tests $((SECONDS - started)) s")
+    continue
+  elif [[ $p == format ]]; then
     scripts/check-format.sh || failed+=("$p")
   elif [[ $p == fuzz ]]; then
     scripts/fuzz.sh "${FUZZ_SECONDS:-12}" || failed+=("$p")
   elif ! cmake --preset "$p" >/dev/null || ! cmake --build --preset "$p" -j "$jobs"; then
     failed+=("$p")
   else
-    built=$((SECONDS - started))
+    build_s=$((SECONDS - started))
     if [[ $p == win* ]]; then
       windows_tests "$p" || failed+=("$p")
     else
       ctest --preset "$p" -j "$jobs" || failed+=("$p")
     fi
-    times+=("$p build $built s, tests $((SECONDS - started - built)) s")
+    times+=("$p build $build_s s, tests $((SECONDS - started - build_s)) s")
     continue
   fi
   times+=("$p $((SECONDS - started)) s")

@@ -33,15 +33,13 @@ TEST(WinToolchain, HasADesktopWindow) {
   EXPECT_TRUE(DestroyWindow(w));
 }
 
-TEST(WinToolchain, RunsAsOnSixtyFourBitWindows) {
-  // Both builds run in a 64-bit Wine prefix; the i686 one as a 32-bit
-  // process beside 64-bit system processes, as the shipped viewer runs on
-  // 64-bit Windows.
-  BOOL wow64 = FALSE;
+TEST(WinToolchain, RunsInAPrefixOfItsOwnWidth) {
+  // The i686 build runs in a 32-bit Wine prefix: in a 64-bit one, threads of
+  // a 32-bit process under qemu-i386 have been seen to share one Wine wait
+  // pipe and hang.
+  BOOL wow64 = TRUE;
   ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
-  EXPECT_EQ(wow64 != FALSE, sizeof(void*) == 4);
-  char system[MAX_PATH] = {};
-  ASSERT_NE(GetSystemWow64DirectoryA(system, sizeof system), 0u) << "error " << GetLastError();
+  EXPECT_FALSE(wow64);
 }
 
 }  // namespace
