@@ -179,8 +179,8 @@ else
   register_qemu_i386
   benchmark_sources
   qemu_insn_plugin
-  # The win32 prefix is made by its first program (about a quarter of an
-  # hour under qemu-i386): scripts/test.sh starts that in the background
+  # The win32 prefix is made by its first program (20 to 30 minutes
+  # under qemu-i386): scripts/test.sh starts that in the background
   # while the other configurations build and test.
   wine_prefixes win64
 fi

@@ -47,7 +47,7 @@ presets=("$@")
 ((${#presets[@]})) || presets=(format host host-asan arm fuzz win64 win32)
 jobs=$(nproc)
 failed=()
-# Under qemu-i386 the win32 prefix takes about a quarter of an hour to make
+# Under qemu-i386 the win32 prefix takes 20 to 30 minutes to make
 # and its Wine session minutes to start: win32 is built first and its
 # session started in the background, while the other configurations run.
 declare -A built
