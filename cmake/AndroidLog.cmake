@@ -13,6 +13,24 @@ if(ANDROID)
   return()
 endif()
 
+# The Android build's test programs are armel glibc programs: Debian's armel
+# build of the library, unpacked by scripts/setup.sh (the armel C library
+# that Debian would install it with comes from the cross compiler's
+# packages instead).
+if(QOR_ANDROID_API)
+  set(QOR_ARMEL_LIBLOG "/var/cache/qor-src/armel/usr/lib/arm-linux-gnueabi/android/liblog.so.0"
+    CACHE FILEPATH "Debian's armel build of the Android log library")
+  if(NOT EXISTS "${QOR_ARMEL_LIBLOG}" OR NOT EXISTS /usr/include/android/android/log.h)
+    message(FATAL_ERROR "Debian's armel Android log library not found at ${QOR_ARMEL_LIBLOG}; "
+      "run scripts/setup.sh")
+  endif()
+  add_library(android_log SHARED IMPORTED GLOBAL)
+  set_target_properties(android_log PROPERTIES
+    IMPORTED_LOCATION "${QOR_ARMEL_LIBLOG}"
+    INTERFACE_INCLUDE_DIRECTORIES /usr/include/android)
+  return()
+endif()
+
 include(${CMAKE_CURRENT_LIST_DIR}/Multiarch.cmake)
 # The cross configurations search only their own root; the multiarch
 # folders are outside it.

@@ -1,16 +1,18 @@
 #!/bin/bash
-# What the shipped ARM library's blending costs, in guest instructions counted
-# by qemu's instruction-count plugin: per run of watermark_blending and of
+# What the shipped library (the Android armeabi-v7a build) costs, in guest
+# instructions counted by qemu's instruction-count plugin: per run of watermark_blending and of
 # watermark_blending_ajust_brightness (23 synthetic glyphs of 32 x 48, and 23
 # digits of the 720- and 1080-line glyph sets that wm_glyphgen renders), of a
 # plain C loop and of a memcpy per glyph row of the same bytes, and per frame of
-# doWaterMarkMultiple; then the row kernels' machine code size.
+# doWaterMarkMultiple; then the row kernels' machine code size. The driver is
+# an armel glibc program: the copies are glibc's armel memcpy, the plain loop
+# is compiled as the library is.
 #
-#   scripts/arm-cost.sh            build host and arm, then print the table
-#   scripts/arm-cost.sh --check --driver WM_COST --library LIB --plugin SO --nm NM
-#                                  the arm configuration's test: fails when a run
-#                                  of 32 x 48 glyphs costs more than the per-row
-#                                  copy, or the kernels exceed 8 KB
+#   scripts/arm-cost.sh            build host and android, then print the table
+#   scripts/arm-cost.sh --check --driver WM_COST --library LIB --plugin SO --nm NM --root DIR
+#                                  the android configuration's test: fails when a
+#                                  run of 32 x 48 glyphs costs more than 0.75 of
+#                                  the per-row copy, or the kernels exceed 8 KB
 #
 # Counts are exact and repeatable: each case runs once with 0 and once with
 # RUNS repetitions, and the difference over RUNS is the cost of one.
@@ -19,6 +21,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 RUNS=64  # a multiple of 32, the adaptive blend's refresh cadence
 KERNEL_LIMIT=8192
+# The run's budget against the per-row copy, in hundredths.
+COPY_LIMIT=75
 check=0 driver= library= plugin= nm= root=
 while (($#)); do
   case $1 in
@@ -27,7 +31,8 @@ while (($#)); do
     --library) library=$2; shift ;;
     --plugin) plugin=$2; shift ;;
     --nm) nm=$2; shift ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --root) root=$2; shift ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "arm-cost: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -36,27 +41,25 @@ done
 if ((!check)); then
   cd "$here"
   scripts/setup.sh >/dev/null
-  echo "arm-cost: building the host glyph generator and the arm configuration"
+  echo "arm-cost: building the host glyph generator and the android configuration"
   cmake --preset host >/dev/null
   cmake --build build/host --target wm_glyphgen >/dev/null
-  cmake --preset arm >/dev/null
-  cmake --build build/arm --target water_mark wm_cost >/dev/null
-  driver=build/arm/tools/bench/wm_cost
-  library=build/arm/watermark/libwater_mark.so
+  cmake --preset android >/dev/null
+  cmake --build build/android --target water_mark wm_cost >/dev/null
+  driver=build/android/tools/bench/wm_cost
+  library=build/android/watermark/libwater_mark.so
   plugin=${QOR_QEMU_INSN_PLUGIN:-/var/cache/qor-src/qemu-plugins/libinsn.so}
-  nm=arm-linux-gnueabihf-nm
-  # A root for qemu: the cross C library, and the glyph sets where the
-  # recorder keeps them.
-  root=build/arm/qemu-root
-  mkdir -p "$root/system/watermark"
-  ln -sfn /usr/arm-linux-gnueabihf/lib "$root/lib"
+  nm=arm-linux-gnueabi-nm
+  # qemu's root, made by the configuration: the armel C library as /lib;
+  # the glyph sets go where the recorder keeps them.
+  root=build/android/qemu-root
   for height in 720 1080; do
     if [[ ! -f $root/system/watermark/wm_${height}p_82.bmp ]]; then
       build/host/tools/glyphgen/wm_glyphgen --height "$height" --out "$root/system/watermark" >/dev/null
     fi
   done
 fi
-for f in "$driver" "$library"; do
+for f in "$driver" "$library" "$root/lib/ld-linux.so.3"; do
   [[ -f $f ]] || { echo "arm-cost: $f not found" >&2; exit 2; }
 done
 if [[ ! -f $plugin ]]; then
@@ -67,7 +70,7 @@ fi
 # count CASE RUNS: guest instructions of one whole process.
 count() {
   local out
-  out=$(qemu-arm -L "${root:-/usr/arm-linux-gnueabihf}" -plugin "$plugin,inline=on" -d plugin \
+  out=$(qemu-arm -L "$root" -plugin "$plugin,inline=on" -d plugin \
         "$driver" "$1" "$2" 2>&1 >/dev/null) || { echo "arm-cost: wm_cost $1 $2 failed: $out" >&2; return 1; }
   sed -n 's/^insns: //p' <<<"$out"
 }
@@ -78,7 +81,7 @@ per_run() {
   echo $(((all - none) / RUNS))
 }
 geometry() {
-  qemu-arm -L "${root:-/usr/arm-linux-gnueabihf}" "$driver" "$1" 0
+  qemu-arm -L "$root" "$driver" "$1" 0
 }
 # The kernels (the C reference and those of the instruction set) and the
 # walk that places glyphs and calls them, as
@@ -103,8 +106,8 @@ if ((check)); then
   echo "watermark_blending, 23 glyphs of 32x48: $blend instructions per run;" \
        "memcpy per glyph row $copy ($(ratio "$blend" "$copy")x); kernels $bytes bytes"
   status=0
-  if ((blend > copy)); then
-    echo "FAIL: the run costs more than a per-row copy of its bytes" >&2
+  if ((blend * 100 > copy * COPY_LIMIT)); then
+    echo "FAIL: the run costs more than 0.$COPY_LIMIT of a per-row copy of its bytes" >&2
     status=1
   fi
   if ((bytes == 0 || bytes > KERNEL_LIMIT)); then

@@ -23,7 +23,7 @@ while (($#)); do
   shift
 done
 
-for tool in zip cmake i686-w64-mingw32-strip i686-w64-mingw32-objdump arm-linux-gnueabihf-strip od; do
+for tool in zip cmake i686-w64-mingw32-strip i686-w64-mingw32-objdump arm-linux-gnueabi-strip arm-linux-gnueabi-readelf od; do
   command -v "$tool" >/dev/null || { echo "package: $tool is missing; run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -34,10 +34,10 @@ version=$(sed -n 's/^ *FILEVERSION *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-
 cd "$here"
 mkdir -p "$out"
 log=$out/build.log
-echo "package: building the i686 programs, the ARM library and the glyph generator (output in $log)"
+echo "package: building the i686 programs, the Android library and the glyph generator (output in $log)"
 {
   cmake --preset win32 && cmake --build build/win32 --target QorFileList QorExport &&
-    cmake --preset arm && cmake --build build/arm --target water_mark &&
+    cmake --preset android && cmake --build build/android --target water_mark &&
     cmake --preset host && cmake --build build/host --target wm_glyphgen
 } > "$log" 2>&1 || { tail -20 "$log" >&2; echo "package: the build failed (see $log)" >&2; exit 1; }
 
@@ -86,8 +86,7 @@ cp packaging/pc-guide.txt "$pc/README.txt"
 # Windows readers get Windows line ends.
 sed -i 's/$/\r/' "$pc/README.txt"
 
-lib=$(find build/arm/watermark -name libwater_mark.so -type f | head -1)
-arm-linux-gnueabihf-strip -o "$fw/libwater_mark.so" "$lib"
+arm-linux-gnueabi-strip -o "$fw/libwater_mark.so" build/android/watermark/libwater_mark.so
 cp watermark/include/water_mark.h "$fw/"
 for height in 480 720 1080; do
   build/host/tools/glyphgen/wm_glyphgen --height "$height" --out "$fw/glyphs/$height" >/dev/null

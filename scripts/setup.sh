@@ -1,9 +1,9 @@
 #!/bin/bash
-# Prepares a Debian 12 machine for the build configurations: packages (with
-# armhf libraries through multiarch), the Korean locale, qemu-i386 for 32-bit
-# Wine, sources that Debian ships no build of for our targets, qemu's
-# instruction-count plugin, and the win64 Wine prefix (the win32 one is made
-# by its first program, see cmake/wine-run).
+# Prepares a Debian 12 machine for the build configurations: packages, the
+# Korean locale, qemu-i386 for 32-bit Wine, sources that Debian ships no build
+# of for our targets, Debian's armel Android log library for the Android
+# build's tests, qemu's instruction-count plugin, and the win64 Wine prefix
+# (the win32 one is made by its first program, see cmake/wine-run).
 #   scripts/setup.sh          everything, for every configuration (scripts/test.sh)
 #   scripts/setup.sh --demo   only what scripts/demo.sh runs: the host build and
 #                             the win64 viewer under wine64 (no 32-bit Wine, no ARM)
@@ -21,14 +21,14 @@ DEMO_PACKAGES=(
   wine wine64 xvfb x11-utils xdotool imagemagick locales fonts-liberation fonts-nanum
 )
 # Everything the test command's configurations need: the demo's packages and
-# clang (fuzzing, format check), the ARM cross build with its armhf libraries
-# and qemu, the i686 viewer with 32-bit Wine, and what the ARM cost count and
-# the packages are built with.
+# clang (fuzzing, format check); the Android build: clang and lld for the
+# library, the armel cross compiler for its C headers, libgcc and the test
+# programs, qemu to run them; the i686 viewer with 32-bit Wine, and what the
+# ARM cost count and the packages are built with.
 PACKAGES=(
   "${DEMO_PACKAGES[@]}"
   clang libclang-rt-14-dev clang-format-14 fonts-dejavu-core
-  g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
-  android-liblog-dev:armhf libyuv-dev:armhf libglib2.0-dev
+  lld g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user libglib2.0-dev
   g++-mingw-w64-i686-posix wine32:i386 xz-utils zip
 )
 
@@ -65,11 +65,11 @@ add_i386() {
   fi
 }
 
-# The ARM build links Debian's armhf builds of the Android log library and
-# libyuv through multiarch.
-add_armhf() {
-  if ! has_architecture armhf; then
-    step "adding the armhf architecture (ARM libraries)" $SUDO dpkg --add-architecture armhf
+# The Android build's test programs load Debian's armel build of the Android
+# log library, which apt fetches only with the armel architecture known.
+add_armel() {
+  if ! has_architecture armel; then
+    step "adding the armel architecture (the Android build's test libraries)" $SUDO dpkg --add-architecture armel
     step "updating the package lists" $SUDO apt-get update
   fi
 }
@@ -134,6 +134,21 @@ benchmark_sources() {
   rm -rf "$tmp"
 }
 
+# Debian's armel android-liblog, unpacked rather than installed: installing
+# it would take armel's libc6, which must match the host's version exactly,
+# and the security archive here carries no armel build. The armel C library
+# it runs on comes with the cross compiler's packages.
+armel_liblog() {
+  local lib=$SRC_CACHE/armel/usr/lib/arm-linux-gnueabi/android/liblog.so.0
+  [[ -f $lib ]] && return
+  local tmp
+  tmp=$(mktemp -d)
+  step "fetching Debian's armel Android log library" bash -c "cd '$tmp' && apt-get download android-liblog:armel"
+  $SUDO mkdir -p "$SRC_CACHE/armel"
+  $SUDO dpkg-deb -x "$tmp"/android-liblog_*_armel.deb "$SRC_CACHE/armel"
+  rm -rf "$tmp"
+}
+
 # qemu's instruction-count plugin, for counting what the ARM build's kernels
 # cost (scripts/arm-cost.sh): the example in Debian's qemu sources, built
 # against the plugin header of the installed qemu-user's version.
@@ -173,11 +188,12 @@ if [[ $mode == demo ]]; then
   wine_prefixes win64
 else
   add_i386
-  add_armhf
+  add_armel
   install_packages "${PACKAGES[@]}"
   korean_locale
   register_qemu_i386
   benchmark_sources
+  armel_liblog
   qemu_insn_plugin
   # The win32 prefix is made by its first program (20 to 30 minutes
   # under qemu-i386): scripts/test.sh starts that in the background

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds every configuration and runs all its tests. Fails when any fails.
 #   scripts/test.sh              all configurations
-#   scripts/test.sh host arm     only those named
+#   scripts/test.sh host android only those named
 # "fuzz" is the short fuzzing run: every libFuzzer target for FUZZ_SECONDS
 # (default 12) seconds through scripts/fuzz.sh.
 # "format" checks the sources against .clang-format (scripts/check-format.sh).
@@ -44,7 +44,7 @@ windows_tests() {
 }
 
 presets=("$@")
-((${#presets[@]})) || presets=(format host host-asan arm fuzz win64 win32)
+((${#presets[@]})) || presets=(format host host-asan android fuzz win64 win32)
 jobs=$(nproc)
 failed=()
 # Under qemu-i386 the win32 prefix takes 20 to 30 minutes to make

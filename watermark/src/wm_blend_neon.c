@@ -2,7 +2,11 @@
 
 #include "wm_blend_rows.h"
 
-#if defined(__ARM_NEON)
+#if WM_ARM_KERNELS
+
+#if !defined(__ARM_NEON)
+#error "wm_blend_neon.c is compiled for NEON (-mfpu=neon on 32-bit ARM)"
+#endif
 
 #include <arm_neon.h>
 
@@ -18,6 +22,10 @@ WM_INLINE uint16x8_t sum8(uint8x8_t f, uint8x8_t g, uint8x8_t a, int invert) {
   if (invert) {
     t = vshlq_n_u16(vaddl_u8(f, a), 8);
     t = vmlsl_u8(t, a, g);
+    /* Kept apart from the next subtraction: clang would otherwise sum the
+     * two products first, a multiply, a multiply-add and a subtraction where
+     * two multiply-subtracts do. */
+    __asm__("" : "+w"(t));
   } else {
     t = vshll_n_u8(f, 8);
     t = vmlal_u8(t, a, g);
@@ -51,39 +59,49 @@ WM_INLINE void segment(uint8_t* d0, size_t dst_stride, const uint8_t* s0, size_t
   uint8_t* d1 = d0 + off1;
   const uint8_t* s1 = s0 + off1;
   const uint8_t* a1 = a0 + off1;
+  /* The frame's rows are written through pointers of their own, so that
+   * the loads and the stores each move theirs on by themselves. */
+  uint8_t* e0 = d0;
+  uint8_t* e1 = d1;
   do {
     if (w0 == 16 && w1 == 16) {
       uint8x16_t f0 = vld1q_u8(d0), f1 = vld1q_u8(d1);
       uint8x16_t b0 = blend16(f0, vld1q_u8(s0), vld1q_u8(a0), invert);
       uint8x16_t b1 = blend16(f1, vld1q_u8(s1), vld1q_u8(a1), invert);
-      vst1q_u8(d0, b0);
-      vst1q_u8(d1, b1);
+      vst1q_u8(e0, b0);
+      vst1q_u8(e1, b1);
     } else if (w0 == 16 && w1 == 8) {
       uint8x16_t f0 = vld1q_u8(d0);
       uint8x8_t f1 = vld1_u8(d1);
       uint8x16_t b0 = blend16(f0, vld1q_u8(s0), vld1q_u8(a0), invert);
       uint8x8_t b1 = blend8(f1, vld1_u8(s1), vld1_u8(a1), invert);
-      vst1q_u8(d0, b0);
-      vst1_u8(d1, b1);
+      vst1q_u8(e0, b0);
+      vst1_u8(e1, b1);
     } else if (w0 == 16) {
-      vst1q_u8(d0, blend16(vld1q_u8(d0), vld1q_u8(s0), vld1q_u8(a0), invert));
+      vst1q_u8(e0, blend16(vld1q_u8(d0), vld1q_u8(s0), vld1q_u8(a0), invert));
     } else if (w1 == 8) {
       uint8x8_t f0 = vld1_u8(d0), f1 = vld1_u8(d1);
       uint8x8_t b0 = blend8(f0, vld1_u8(s0), vld1_u8(a0), invert);
       uint8x8_t b1 = blend8(f1, vld1_u8(s1), vld1_u8(a1), invert);
-      vst1_u8(d0, b0);
-      vst1_u8(d1, b1);
+      vst1_u8(e0, b0);
+      vst1_u8(e1, b1);
     } else {
-      vst1_u8(d0, blend8(vld1_u8(d0), vld1_u8(s0), vld1_u8(a0), invert));
+      vst1_u8(e0, blend8(vld1_u8(d0), vld1_u8(s0), vld1_u8(a0), invert));
     }
     d0 += dst_stride;
+    e0 += dst_stride;
     s0 += src_stride;
     a0 += alpha_stride;
     if (w1) {
       d1 += dst_stride;
+      e1 += dst_stride;
       s1 += src_stride;
       a1 += alpha_stride;
     }
+    /* Pointers the optimiser cannot follow from row to row: otherwise clang
+     * rebuilds them each row from shared bases and a column offset, with an
+     * add per load and store where a post-incremented one needs none. */
+    __asm__("" : "+r"(d0), "+r"(e0), "+r"(s0), "+r"(a0), "+r"(d1), "+r"(e1), "+r"(s1), "+r"(a1));
   } while (--rows);
 }
 

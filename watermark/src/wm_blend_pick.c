@@ -1,15 +1,26 @@
 /* The one place that picks the blending kernels: by the build's instruction
- * set and, on x86-64, by what the processor has. */
+ * set and, on 32-bit ARM and x86-64, by what the processor has. */
 
 #include "wm_blend_rows.h"
 
 #include <stdatomic.h>
 
+#if defined(__arm__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 static _Atomic(const wm_blend_kernels*) chosen;
 
 /* The C reference first, the best last. */
 static const wm_blend_kernels* const* variants(size_t* count) {
-#if defined(__ARM_NEON)
+#if defined(__arm__)
+  /* armeabi-v7a processors need not have NEON: the kernel's file alone is
+   * compiled for it, and it runs only where the processor reports NEON. */
+  static const wm_blend_kernels* const all[] = {&wm_blend_c, &wm_blend_neon};
+  *count = (getauxval(AT_HWCAP) & HWCAP_NEON) ? 2 : 1;
+  return all;
+#elif WM_ARM_KERNELS
   static const wm_blend_kernels* const all[] = {&wm_blend_c, &wm_blend_neon};
   *count = 2;
   return all;

@@ -50,10 +50,17 @@ WM_HIDDEN extern const wm_blend_kernels wm_blend_c;
 WM_HIDDEN wm_blend_rows_fn wm_blend_rows_c;
 WM_HIDDEN wm_blend_rows_fn wm_blend_rows_inverted_c;
 
-/* NEON (wm_blend_neon.c), built where the compiler targets NEON. */
+/* NEON (wm_blend_neon.c), built on ARM; that file alone is compiled for
+ * NEON. On 32-bit ARM, whose Android ABI (armeabi-v7a) does not promise
+ * NEON, it is chosen only when the processor says it has it. */
+#if defined(__arm__) || defined(__aarch64__)
+#define WM_ARM_KERNELS 1
+#else
+#define WM_ARM_KERNELS 0
+#endif
 WM_HIDDEN extern const wm_blend_kernels wm_blend_neon;
 
-/* The portable vector kernel (wm_blend_vector.c), built everywhere else; on
+/* The portable vector kernel (wm_blend_vector.c), built everywhere but ARM; on
  * x86-64 also for AVX2 and AVX-512, chosen by the processor at run time. */
 #if defined(__x86_64__) && defined(__GNUC__)
 #define WM_X86_VARIANTS 1

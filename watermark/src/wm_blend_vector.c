@@ -1,11 +1,11 @@
 /* The blending kernel in GCC's and clang's portable vector extensions, for
- * every processor but NEON ones; on x86-64 also built for AVX2 and for
+ * every processor but ARM ones; on x86-64 also built for AVX2 and for
  * AVX-512 (x86-64-v4), which wm_blend_pick chooses where the processor has
  * them. */
 
 #include "wm_blend_rows.h"
 
-#if !defined(__ARM_NEON)
+#if !WM_ARM_KERNELS
 
 #include <string.h>
 
