@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -138,6 +139,15 @@ TEST(Kernels, TheBestRunUnlessOthersAreChosen) {
   EXPECT_EQ(wm_blend_pick(), &wm_blend_c);
   wm_blend_use(nullptr);
   EXPECT_EQ(wm_blend_pick(), variants.back());
+}
+
+// Where the run says which kernels this processor must get (the Android
+// build, with and without NEON), the library picks those.
+TEST(Kernels, ThePickFollowsTheProcessor) {
+  const char* expected = std::getenv("WM_TEST_EXPECT_KERNELS");
+  if (!expected) GTEST_SKIP() << "WM_TEST_EXPECT_KERNELS not set for this run";
+  EXPECT_STREQ(wm_blend_pick()->name, expected);
+  EXPECT_STREQ(kernel_variants().back()->name, expected);
 }
 
 // ---- the walk: what the drawing operations hand to the kernels ----

@@ -9,9 +9,11 @@
 
 namespace wmtest {
 
-std::string fixture_path(int32_t height, int32_t n) {
-  return std::string(WM_FIXTURE_DIR) + "wm_" + std::to_string(height) + "p_" + std::to_string(n) + ".bmp";
+static std::string picture_path(const std::string& folder, int32_t height, int32_t n) {
+  return folder + "wm_" + std::to_string(height) + "p_" + std::to_string(n) + ".bmp";
 }
+
+std::string fixture_path(int32_t height, int32_t n) { return picture_path(WM_FIXTURE_DIR, height, n); }
 
 wm_ctrl* initial_fixture(int32_t height) { return wm_initial_from(WM_FIXTURE_DIR, height); }
 
@@ -42,9 +44,9 @@ std::vector<uint8_t> bmp_bytes(int32_t width_field, int32_t height_field, const 
   return b;
 }
 
-Bgra generated_glyph(int32_t n) {
+Bgra generated_glyph(int32_t n, int32_t min_width) {
   Bgra g;
-  g.width = 2 + n % 5;
+  g.width = min_width > 0 ? min_width + n % 29 : 2 + n % 5;
   g.height = 3 + n % 4;
   std::mt19937 rng(1000u + static_cast<unsigned>(n));
   g.pixels.resize(static_cast<size_t>(g.width) * g.height * 4);
@@ -54,12 +56,14 @@ Bgra generated_glyph(int32_t n) {
   return g;
 }
 
-void write_glyph_set(int32_t height, int32_t count) {
+void write_glyph_set(int32_t height, int32_t count) { write_glyph_set(WM_FIXTURE_DIR, height, count); }
+
+void write_glyph_set(const std::string& folder, int32_t height, int32_t count, int32_t min_width) {
   for (int32_t n = 0; n < count; n++) {
-    Bgra g = generated_glyph(n);
-    write_file(fixture_path(height, n), bmp_bytes(g.width, g.height, g.pixels));
+    Bgra g = generated_glyph(n, min_width);
+    write_file(picture_path(folder, height, n), bmp_bytes(g.width, g.height, g.pixels));
   }
-  for (int32_t n = count; n <= WM_PICTURE_COUNT; n++) remove_file(fixture_path(height, n));
+  for (int32_t n = count; n <= WM_PICTURE_COUNT; n++) remove_file(picture_path(folder, height, n));
 }
 
 LogCapture::LogCapture() = default;

@@ -37,14 +37,18 @@ struct Bgra {
   int32_t height;
   std::vector<uint8_t> pixels;
 };
-Bgra generated_glyph(int32_t n);
+// With min_width, the glyphs are min_width + n % 29 pixels wide instead,
+// wide enough for the vector kernels.
+Bgra generated_glyph(int32_t n, int32_t min_width = 0);
 
 // initialwaterMark's loading from the fixture glyph folder.
 wm_ctrl* initial_fixture(int32_t height);
 
 // Writes pictures 0 .. count - 1 for this height and removes any later ones
-// (83 included), so that loading stops exactly at count.
+// (83 included), so that loading stops exactly at count; into the fixture
+// glyph folder, or into folder (ending in "/").
 void write_glyph_set(int32_t height, int32_t count);
+void write_glyph_set(const std::string& folder, int32_t height, int32_t count, int32_t min_width = 0);
 
 // Releases a control record.
 struct CtrlDeleter {
