@@ -1,8 +1,9 @@
 # The Android log library as the target android_log. An NDK build links the
-# platform's own liblog. Every other Linux build links Debian's build of the
-# same library (android-liblog-dev; for armhf through multiarch): its
-# <android/log.h> sits under /usr/include/android, the library under
-# /usr/lib/<triplet>/android, and on Linux it writes to standard error.
+# platform's own liblog. Every other build links Debian's build of the same
+# library (android-liblog-dev): its <android/log.h> sits under
+# /usr/include/android, the library under /usr/lib/<triplet>/android, and on
+# Linux it writes to standard error. The android configuration's library
+# itself links a stub liblog.so instead (platform/android).
 if(TARGET android_log)
   return()
 endif()

@@ -1,5 +1,5 @@
 # QOR_MULTIARCH_TRIPLET: the Debian multiarch name of the target (x86_64-linux-gnu,
-# arm-linux-gnueabihf), under which Debian keeps that architecture's libraries
+# arm-linux-gnueabi), under which Debian keeps that architecture's libraries
 # (/usr/lib/<triplet>); the cross configurations reach them outside their root.
 if(DEFINED QOR_MULTIARCH_TRIPLET)
   return()

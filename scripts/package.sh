@@ -3,13 +3,15 @@
 # audience, into build/package/ (or --out DIR):
 #   QorFileList-<version>-pc        QorFileList.exe and QorExport.exe (i686),
 #                                   stripped, with the plain-text guide
-#   libwater_mark-<version>-firmware  libwater_mark.so (ARM, stripped), its
-#                                   header, glyph sets for 480, 720 and 1080
-#                                   lines, the guide
+#   libwater_mark-<version>-firmware  libwater_mark.so (Android armeabi-v7a,
+#                                   API 21, stripped), its header, glyph sets
+#                                   for 480, 720 and 1080 lines, the guide
 # <version> is QorFileList's version resource (viewer/res/QorFileList.rc);
 # the firmware library has no version of its own and ships under the same.
 # Checks, failing the run: the programs import only Windows' own DLLs, and
-# both carry that version in their version resources.
+# both carry that version in their version resources; the shipped
+# libwater_mark.so shows every fact Android's loader needs
+# (scripts/android-loader-facts.sh).
 #   scripts/package.sh [--out DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +19,7 @@ out=$here/build/package
 while (($#)); do
   case $1 in
     --out) out=$(realpath -m "$2"); shift ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "package: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -87,6 +89,11 @@ cp packaging/pc-guide.txt "$pc/README.txt"
 sed -i 's/$/\r/' "$pc/README.txt"
 
 arm-linux-gnueabi-strip -o "$fw/libwater_mark.so" build/android/watermark/libwater_mark.so
+echo "package: the loader's facts of libwater_mark.so"
+if ! scripts/android-loader-facts.sh "$fw/libwater_mark.so" | sed 's/^/package:   /'; then
+  echo "package: libwater_mark.so would not load on the recorder" >&2
+  exit 1
+fi
 cp watermark/include/water_mark.h "$fw/"
 for height in 480 720 1080; do
   build/host/tools/glyphgen/wm_glyphgen --height "$height" --out "$fw/glyphs/$height" >/dev/null
