@@ -133,7 +133,9 @@ TEST_F(ShippedLibrary, LoadsConfiguresAndDrawsFramesAsTheReference) {
   EXPECT_EQ(shipped.ctrl->pictures.picture_number, WM_PICTURE_COUNT);
   EXPECT_TRUE(SameRecord(*shipped.ctrl, *reference));
 
-  const char* config = "32,40,1,12,100,\xE4\xBA\xAC" "A12345,0x30,0200,2013/05/21,900,7,-3";
+  const char* config =
+      "32,40,1,12,100,\xE4\xBA\xAC"
+      "A12345,0x30,0200,2013/05/21,900,7,-3";
   ASSERT_EQ(shipped_.set_multiple(shipped.ctrl, config), 0);
   ASSERT_EQ(waterMarkSetMultiple(reference.get(), config), 0);
   EXPECT_EQ(shipped.ctrl->region_count, 4);
@@ -144,7 +146,9 @@ TEST_F(ShippedLibrary, LoadsConfiguresAndDrawsFramesAsTheReference) {
     int32_t mode;
     float scale;
     const char* text;
-  } frames[] = {{1, 0.0f, "2013/05/21 12:34:56"}, {2, 0.5f, "2013/05/21 23:59:59"}, {1, 3.0f, ""},
+  } frames[] = {{1, 0.0f, "2013/05/21 12:34:56"},
+                {2, 0.5f, "2013/05/21 23:59:59"},
+                {1, 3.0f, ""},
                 {2, 1.5f, "abc \xC2\xB7 0123456789012345678901"}};
   for (const auto& f : frames) {
     SCOPED_TRACE(::testing::Message() << "mode " << f.mode << " scale " << f.scale << " text '" << f.text << "'");
@@ -241,9 +245,9 @@ TEST_F(ShippedLibrary, RunsAndTheAdaptiveStateMatchTheReference) {
 TEST_F(ShippedLibrary, ReportsThroughThePlatformsLogWithTheSystemsErrorText) {
   LogCapture log;
   for (int32_t n = 0; n <= WM_PICTURE_COUNT; n++) {
-    std::remove((std::string(kShippedGlyphs) + "wm_" + std::to_string(kMissingHeight) + "p_" + std::to_string(n) +
-                 ".bmp")
-                    .c_str());
+    std::remove(
+        (std::string(kShippedGlyphs) + "wm_" + std::to_string(kMissingHeight) + "p_" + std::to_string(n) + ".bmp")
+            .c_str());
   }
   EXPECT_EQ(shipped_.initial(kMissingHeight), nullptr);
   const std::string missing = "/system/watermark/wm_" + std::to_string(kMissingHeight) + "p_0.bmp";
