@@ -82,16 +82,11 @@ else
   ok "no symbol version needs"
 fi
 
-if grep -q '(HASH)' <<<"$dynamic"; then
-  ok "DT_HASH present"
-else
-  bad "no DT_HASH: loaders before API 23 cannot look names up"
-fi
-if grep -q '(GNU_HASH)' <<<"$dynamic"; then
-  ok "DT_GNU_HASH present"
-else
-  bad "no DT_GNU_HASH"
-fi
+# Loaders before API 23 look names up only through DT_HASH; later ones
+# prefer DT_GNU_HASH.
+for table in HASH GNU_HASH; do
+  if grep -q "($table)" <<<"$dynamic"; then ok "DT_$table present"; else bad "no DT_$table"; fi
+done
 
 if grep -q 'Tag_ABI_VFP_args: VFP registers' <<<"$attributes" || grep -q 'hard-float ABI' <<<"$header"; then
   bad "the hard-float calling convention (arguments in VFP registers); armeabi-v7a is softfp"
