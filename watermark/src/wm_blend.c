@@ -76,7 +76,9 @@ static int32_t bright_or_dark(int32_t width, int32_t height, int64_t x, int64_t 
     const uint8_t* p = y_plane + (size_t)r * (size_t)width + (size_t)c0;
     uint64_t sum = 0;
     for (uint64_t j = 0; j < cols; j++) sum += p[j];
-    if (sum / cols > 128) bright_rows++;
+    /* The mean rounded down is above 128 exactly when the sum reaches 129
+     * per column: no division, which 32-bit ARM makes a library call. */
+    if (sum >= 129 * cols) bright_rows++;
   }
   return bright_rows > (r1 - r0) / 2 ? 1 : 0;
 }
