@@ -29,7 +29,7 @@ while (($#)); do
     --api) api=$2; shift ;;
     --soname) soname=$2; shift ;;
     --readelf) readelf=$2; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "android-loader-facts: unknown option $1 (see --help)" >&2; exit 2 ;;
     *) library=$1 ;;
   esac

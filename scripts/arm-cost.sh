@@ -1,10 +1,10 @@
 #!/bin/bash
 # What the shipped library (the Android armeabi-v7a build) costs, in guest
-# instructions counted by qemu's instruction-count plugin: per run of watermark_blending and of
-# watermark_blending_ajust_brightness (23 synthetic glyphs of 32 x 48, and 23
-# digits of the 720- and 1080-line glyph sets that wm_glyphgen renders), of a
-# plain C loop and of a memcpy per glyph row of the same bytes, and per frame of
-# doWaterMarkMultiple; then the row kernels' machine code size. The driver is
+# instructions counted by qemu's instruction-count plugin: per run of
+# watermark_blending and of watermark_blending_ajust_brightness (23
+# synthetic glyphs of 32 x 48, and 23 digits of the 720- and 1080-line glyph
+# sets that wm_glyphgen renders), of a plain C loop and of a memcpy per glyph
+# row of the same bytes, and per frame of doWaterMarkMultiple; then the row kernels' machine code size. The driver is
 # an armel glibc program: the copies are glibc's armel memcpy, the plain loop
 # is compiled as the library is.
 #
@@ -32,7 +32,7 @@ while (($#)); do
     --plugin) plugin=$2; shift ;;
     --nm) nm=$2; shift ;;
     --root) root=$2; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "arm-cost: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
