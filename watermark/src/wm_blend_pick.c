@@ -14,15 +14,15 @@ static _Atomic(const wm_blend_kernels*) chosen;
 
 /* The C reference first, the best last. */
 static const wm_blend_kernels* const* variants(size_t* count) {
+#if WM_ARM_KERNELS
+  static const wm_blend_kernels* const all[] = {&wm_blend_c, &wm_blend_neon};
 #if defined(__arm__)
   /* armeabi-v7a processors need not have NEON: the kernel's file alone is
    * compiled for it, and it runs only where the processor reports NEON. */
-  static const wm_blend_kernels* const all[] = {&wm_blend_c, &wm_blend_neon};
   *count = (getauxval(AT_HWCAP) & HWCAP_NEON) ? 2 : 1;
-  return all;
-#elif WM_ARM_KERNELS
-  static const wm_blend_kernels* const all[] = {&wm_blend_c, &wm_blend_neon};
+#else
   *count = 2;
+#endif
   return all;
 #elif WM_X86_VARIANTS
   static const wm_blend_kernels* const all[] = {&wm_blend_c, &wm_blend_vector, &wm_blend_avx2, &wm_blend_avx512};

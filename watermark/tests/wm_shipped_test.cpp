@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -244,13 +243,9 @@ TEST_F(ShippedLibrary, RunsAndTheAdaptiveStateMatchTheReference) {
 // reports through liblog.
 TEST_F(ShippedLibrary, ReportsThroughThePlatformsLogWithTheSystemsErrorText) {
   LogCapture log;
-  for (int32_t n = 0; n <= WM_PICTURE_COUNT; n++) {
-    std::remove(
-        (std::string(kShippedGlyphs) + "wm_" + std::to_string(kMissingHeight) + "p_" + std::to_string(n) + ".bmp")
-            .c_str());
-  }
+  write_glyph_set(kShippedGlyphs, kMissingHeight, 0);
   EXPECT_EQ(shipped_.initial(kMissingHeight), nullptr);
-  const std::string missing = "/system/watermark/wm_" + std::to_string(kMissingHeight) + "p_0.bmp";
+  const std::string missing = picture_path("/system/watermark/", kMissingHeight, 0);
   const std::string want = "<initialwaterMark>Fail to open file " + missing + "(" + std::strerror(ENOENT) + ")!";
   bool found = false;
   for (const Report& r : log.reports()) {
@@ -272,7 +267,7 @@ TEST_F(ShippedLibrary, ReadsTheFileSizeAsThePlatformLaysItOut) {
   const Bgra g = generated_glyph(3, 8);
   std::vector<uint8_t> bytes = bmp_bytes(g.width, g.height, g.pixels);
   bytes.pop_back();
-  write_file(std::string(kShippedGlyphs) + "wm_" + std::to_string(height) + "p_3.bmp", bytes);
+  write_file(picture_path(kShippedGlyphs, height, 3), bytes);
   ShippedCtrl shipped(shipped_.initial(height), shipped_.release);
   ASSERT_NE(shipped.ctrl, nullptr);
   EXPECT_EQ(shipped.ctrl->pictures.picture_number, 3);

@@ -9,7 +9,7 @@
 
 namespace wmtest {
 
-static std::string picture_path(const std::string& folder, int32_t height, int32_t n) {
+std::string picture_path(const std::string& folder, int32_t height, int32_t n) {
   return folder + "wm_" + std::to_string(height) + "p_" + std::to_string(n) + ".bmp";
 }
 

@@ -23,6 +23,8 @@ namespace wmtest {
 // ---- BMP fixtures in the fixture glyph folder ----
 
 std::string fixture_path(int32_t height, int32_t n);
+// Picture n's file for this height in folder (ending in "/").
+std::string picture_path(const std::string& folder, int32_t height, int32_t n);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 void remove_file(const std::string& path);
 
