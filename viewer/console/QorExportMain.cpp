@@ -133,8 +133,11 @@ int RunList(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, con
 FileState CurrentState(const ManifestEntry& entry) {
   std::string hex;
   std::uint64_t size = 0;
-  const bool present = Sha256OfFile(kFolder + entry.file, &hex, &size);
-  return StateOf(entry, present, size, hex);
+  const bool hashed = Sha256OfFile(kFolder + entry.file, &hex, &size);
+  // A link or folder at the name is not the file that was exported.
+  if (!hashed && ExportPlan::KindOfEntry(kFolder + entry.file) == ExportPlan::EntryKind::kOther)
+    return FileState::kChanged;
+  return StateOf(entry, hashed, size, hex);
 }
 
 ExportPlan::Job JobOf(const RecordingList::Row& row, bool raw) {
@@ -158,8 +161,8 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
   std::vector<ManifestEntry> dryManifest;
   int unreadable = 0;
   if (options.dryRun) {
-    if (ReadManifest(kFolder, &dryManifest, &unreadable) == ManifestRead::kFailed)
-      return FolderFailure(ExportPlan::RunFailure::kManifestUnreadable);
+    const ExportPlan::RunFailure failure = ExportPlan::ManifestReadFailure(ReadManifest(kFolder, &dryManifest, &unreadable));
+    if (failure != ExportPlan::RunFailure::kNone) return FolderFailure(failure);
   } else {
     const ExportPlan::RunFailure opened = session.Open();
     if (opened != ExportPlan::RunFailure::kNone) return FolderFailure(opened);
@@ -269,8 +272,25 @@ int RunVerify() {
   int unreadable = 0;
   const ManifestRead read = ReadManifest(kFolder, &manifest, &unreadable);
   if (read != ManifestRead::kRead) {
-    Error(read == ManifestRead::kAbsent ? "there is no manifest " + kFolder + kManifestName
-                                        : "the manifest " + kFolder + kManifestName + " cannot be read");
+    const std::string manifest = kFolder + kManifestName;
+    switch (read) {
+      case ManifestRead::kAbsent:
+        Error("there is no manifest " + manifest);
+        break;
+      case ManifestRead::kTooLarge:
+        Error("the manifest " + manifest + " is larger than " + std::to_string(ExportPlan::kManifestMaxBytes >> 20) +
+              " MB or " + std::to_string(ExportPlan::kManifestMaxLines) + " lines; it is not read");
+        break;
+      case ManifestRead::kNotPlain:
+        Error("the manifest " + manifest + " is a link or folder, not a plain file; it is not read");
+        break;
+      case ManifestRead::kNoMemory:
+        Error("there is not enough memory to read the manifest " + manifest);
+        break;
+      default:
+        Error("the manifest " + manifest + " cannot be read");
+        break;
+    }
     return kExitFolderUnusable;
   }
   std::size_t counts[3] = {};

@@ -19,7 +19,7 @@ std::string_view Bytes(const CString& str) {
 
 IMPLEMENT_DYNAMIC(AVIProgress, CDialog)
 
-AVIProgress::ShellExecuteFn AVIProgress::s_pfnShellExecute = &::ShellExecuteA;
+AVIProgress::CreateProcessFn AVIProgress::s_pfnCreateProcess = &::CreateProcessA;
 std::atomic<int> AVIProgress::s_nWorkersRunning{0};
 std::atomic<bool> AVIProgress::s_bInCall{false};
 std::atomic<DWORD> AVIProgress::s_dwCallStart{0};
@@ -84,8 +84,6 @@ BOOL AVIProgress::StartThread() {
 UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
   AVIProgress* pDlg = static_cast<AVIProgress*>(pParam);
 
-  if (!FolderExists(pDlg->m_strFolder)) ::CreateDirectoryA(pDlg->m_strFolder, nullptr);
-
   const std::size_t nJobs = static_cast<std::size_t>(pDlg->m_arrJobs.GetSize());
   std::vector<ExportPlan::RecordingFacts> facts(nJobs);
   std::uint64_t nNeeded = 0;
@@ -96,8 +94,8 @@ UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
       facts[i].category = ExportPlan::CategoryOfMode(pDlg->m_nMode);
     nNeeded += facts[i].bytes;
   }
-  // The folder's lock is held from here to the worker's end; the manifest
-  // is written after every recording.
+  // The session makes the folder when it is absent; its lock is held from
+  // here to the worker's end; the manifest is written after every recording.
   ExportPlan::ExportSession session(std::string(Bytes(pDlg->m_strFolder)));
   ExportPlan::RunFailure failure = session.Open();
   if (failure == ExportPlan::RunFailure::kNone && !session.HasRoomFor(nNeeded, &pDlg->m_nBytesFree))
@@ -193,8 +191,27 @@ void AVIProgress::OnTimer(UINT_PTR nIDEvent) {
   const std::string strPrompt =
       ExportPlan::CompletionPrompt(m_skipped.size(), static_cast<std::size_t>(m_arrJobs.GetSize()));
   if (MessageBox(strPrompt.c_str(), ExportPlan::kPromptTitle, MB_YESNO) == IDYES)
-    s_pfnShellExecute(nullptr, "explore", ExportPlan::kFolder, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenFolder(ExportPlan::kFolder);
   EndDialog(IDOK);
+}
+
+BOOL AVIProgress::OpenFolder(const char* pszFolder) {
+  char szWindows[MAX_PATH] = {};
+  const UINT nLength = ::GetWindowsDirectoryA(szWindows, MAX_PATH);
+  if (nLength == 0 || nLength >= MAX_PATH) return FALSE;
+  const std::string strExplorer = std::string(szWindows) + "\\explorer.exe";
+  std::string strCommand = ExportPlan::ExplorerCommandLine(strExplorer, pszFolder);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION pi = {};
+  if (!s_pfnCreateProcess(strExplorer.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, szWindows, &si,
+                          &pi))
+    return FALSE;
+  if (pi.hThread != nullptr) ::CloseHandle(pi.hThread);
+  if (pi.hProcess != nullptr) ::CloseHandle(pi.hProcess);
+  return TRUE;
 }
 
 void AVIProgress::OnOK() {}

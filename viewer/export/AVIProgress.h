@@ -37,10 +37,13 @@ class AVIProgress : public CDialog {
   // ms; 0 when no worker is inside one.
   static DWORD CallRunningMs();
 
-  // How the folder is opened in the file explorer; tests put their own
-  // function here.
-  typedef HINSTANCE(WINAPI* ShellExecuteFn)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
-  static ShellExecuteFn s_pfnShellExecute;
+  // Opens the folder in the system's file explorer, started by its full
+  // path; FALSE when it could not be started.
+  static BOOL OpenFolder(const char* pszFolder);
+  // How OpenFolder starts the explorer; tests put their own function here.
+  typedef BOOL(WINAPI* CreateProcessFn)(LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
+                                        LPVOID, LPCSTR, LPSTARTUPINFOA, LPPROCESS_INFORMATION);
+  static CreateProcessFn s_pfnCreateProcess;
 
   CWinThread* m_pThread;
   CQorLib* m_pQorLib;

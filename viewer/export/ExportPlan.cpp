@@ -115,10 +115,34 @@ bool IsSafeFileName(std::string_view name) {
   return !IsDeviceName(name);
 }
 
+std::string PictureFileName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::string(name);
+  const std::string_view extension = name.substr(dot);
+  if (EqualNoCase(extension, ".jpg") || EqualNoCase(extension, ".jpeg")) return std::string(name);
+  return std::string(name) + ".jpg";
+}
+
+std::vector<std::string> LibraryFileNames(std::string_view name, JobKind kind) {
+  switch (kind) {
+    case JobKind::Avi:
+      return {std::string(name) + ".avi"};
+    case JobKind::RawBackup:
+      return {std::string(name) + ".qor"};
+    case JobKind::Picture:
+      break;
+  }
+  return {};
+}
+
 bool PicturePath(std::string_view name, std::string* path) {
-  if (path == nullptr || !IsSafeFileName(name)) return false;
+  if (path == nullptr) return false;
+  if (!IsSafeFileName(name)) return false;
+  // ".jpg" added can make the name too long for the folder.
+  const std::string file = PictureFileName(name);
+  if (!IsSafeFileName(file)) return false;
   path->assign(kFolder, kFolderLength);
-  path->append(name.data(), name.size());
+  path->append(file);
   return true;
 }
 
@@ -127,6 +151,12 @@ bool PictureFits(std::uint32_t count) { return count <= QOR_PICTURE_BUFFER_SIZE;
 std::string CompletionPrompt() {
   return std::string("Save the conversion is complete.\nThe folder is ") + kFolder +
          ". Do you want to open the folder?";
+}
+
+std::string ExplorerCommandLine(std::string_view explorer, std::string_view folder) {
+  // Without the trailing backslash, which would escape the closing quote.
+  while (folder.size() > 3 && folder.back() == '\\') folder.remove_suffix(1);
+  return "\"" + std::string(explorer) + "\" /e,\"" + std::string(folder) + "\"";
 }
 
 const char* Reason(NotExported why) {
@@ -157,6 +187,8 @@ const char* Reason(NotExported why) {
       return "an earlier file of its name could not be set aside";
     case NotExported::kStopped:
       return "the export stopped before its turn";
+    case NotExported::kLinkInTheWay:
+      return "a link or folder stands at the name of its file; nothing was written";
   }
   return "";
 }
@@ -206,6 +238,20 @@ std::string RunFailureText(RunFailure failure, std::uint64_t needed, std::uint64
              " MB, so nothing was saved. Please make room or tick fewer.";
     case RunFailure::kManifestNotWritten:
       return "The list of exported files " + folder + kManifestName + " could not be written, so the export stopped.";
+    case RunFailure::kFolderIsLink:
+      return "The folder " + folder +
+             " is a link to another place (a junction or symbolic link), so nothing was saved. Remove the link; the "
+             "next export makes the folder anew.";
+    case RunFailure::kLinkInFolder:
+      return std::string("A link stands in ") + folder + " at the name of " + kManifestName + " or " + kLockName +
+             ", so nothing was saved. Remove it and try again.";
+    case RunFailure::kManifestTooLarge:
+      return "The list of exported files " + folder + kManifestName + " is larger than " +
+             std::to_string(kManifestMaxBytes >> 20) + " MB or " + std::to_string(kManifestMaxLines) +
+             " lines, so nothing was saved. Move it elsewhere; the next export starts a new one.";
+    case RunFailure::kNoMemory:
+      return "There was not enough memory to read the list of exported files " + folder + kManifestName +
+             ", so nothing was saved.";
   }
   return "";
 }

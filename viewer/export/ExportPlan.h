@@ -97,9 +97,22 @@ BarPositions AfterLastJob(std::size_t jobs);
 // with or without an extension. The name is taken as raw bytes.
 bool IsSafeFileName(std::string_view name);
 
-// The picture file's path, the folder followed directly by the name; false
-// (and path untouched) when the name is not safe.
+// The picture file's path, the folder followed directly by the picture's
+// file name (PictureFileName); false (and path untouched) when that is not a
+// safe name.
 bool PicturePath(std::string_view name, std::string* path);
+
+// The file name a photo is saved under: the card's name when it ends in .jpg
+// or .jpeg (any letter case) or has no extension, else that name with .jpg
+// added ("x.exe" -> "x.exe.jpg", "EV0501_0915.avi" -> "EV0501_0915.avi.jpg"):
+// a card never makes the program write a program, a library or a shortcut,
+// nor land on another kind's file.
+std::string PictureFileName(std::string_view name);
+
+// The files that the recorder library writes itself for a recording, as it
+// names them: NAME.avi for a conversion, NAME.qor for a raw backup; none for
+// a picture, which the program writes.
+std::vector<std::string> LibraryFileNames(std::string_view name, JobKind kind);
 
 // Whether a byte count reported by the picture call lies within its buffer.
 bool PictureFits(std::uint32_t count);
@@ -121,6 +134,7 @@ enum class NotExported {
   kNotReadBack,          // its file could not be flushed and read back for the manifest
   kNotSetAside,          // an earlier file of its name could not be set aside
   kStopped,              // the export stopped before its turn
+  kLinkInTheWay,         // a link or folder stands at the name of its file
 };
 struct Skipped {
   std::string name;
@@ -146,6 +160,11 @@ inline constexpr char kNoWorkerTitle[] = "Export";
 inline constexpr char kNoWorkerText[] = "The export could not start, so nothing was saved. Please try again.";
 // The completion prompt's text, naming the folder.
 std::string CompletionPrompt();
+// The command line that opens `folder` in the file explorer `explorer` (a
+// full path) as the shell's "explore" verb does, with the folder pane.
+// Started by its full path, the explorer is found without the user's file
+// class settings, which an elevated program must not follow.
+std::string ExplorerCommandLine(std::string_view explorer, std::string_view folder);
 
 // What the whole export is judged by, before and after each make.
 // Free bytes below this after a make mean the disk was left full: the
@@ -163,6 +182,10 @@ enum class RunFailure {
   kManifestUnreadable,  // the manifest could not be read
   kNoRoom,              // the disk has less room than the recordings' sizes
   kManifestNotWritten,  // the manifest could not be written: the export stopped
+  kFolderIsLink,        // the folder is a junction or symbolic link
+  kLinkInFolder,        // a link stands at the name of the manifest or its lock
+  kManifestTooLarge,    // the manifest is beyond kManifestMaxBytes or kManifestMaxLines
+  kNoMemory,            // no memory to read the manifest
 };
 inline constexpr char kRunFailureTitle[] = "Export";
 // The box's text; for kNoRoom with the sizes in MB.

@@ -1,23 +1,13 @@
 #include "ExportRecording.h"
 
+#include "ExportFolder.h"
 #include "Manifest.h"
-
-#include <io.h>
 
 #include <memory>
 #include <new>
 #include <string>
 
 namespace ExportPlan {
-
-namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-}  // namespace
 
 bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, int mode, std::FILE* trace,
                      NotExported* why) {
@@ -53,8 +43,12 @@ bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, in
   if (lib != nullptr) lib->Make_Picture_File(strName.c_str(), &dwLength, pBuffer.get());
   if (trace != nullptr) std::fprintf(trace, "%s \n", strName.c_str());
 
+  // ".jpg" added to a name that had another extension can make it too long.
   std::string strPath;
-  PicturePath(name, &strPath);
+  if (!PicturePath(name, &strPath)) {
+    *why = NotExported::kUnsafeName;
+    return false;
+  }
   if (trace != nullptr) std::fprintf(trace, "%s \n", strPath.c_str());
   // A count beyond the buffer cannot be trusted: nothing is written.
   if (!PictureFits(dwLength)) {
@@ -66,17 +60,20 @@ bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, in
     *why = NotExported::kNoPicture;
     return false;
   }
-  // A file that could not be made (a folder of that name, a full disk) or
-  // was cut short is reported, not counted as saved, and removed.
+  // A file that could not be made (a folder or link of that name, a full
+  // disk) or was cut short is reported, not counted as saved, and removed.
+  // Made new, never opened over what is there.
   const std::string strPart = strPath + kPartSuffix;
-  FilePtr file(std::fopen(strPart.c_str(), "wb"));
-  bool written = file != nullptr && std::fwrite(pBuffer.get(), 1, dwLength, file.get()) == dwLength &&
-                 std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
-  if (file) written = std::fclose(file.release()) == 0 && written;
-  if (!written) {
-    ::DeleteFileA(strPart.c_str());
-    *why = NotExported::kPictureNotWritten;
+  bool made = false, written = false;
+  {
+    UniqueHandle file = CreateNewFile(strPart, GENERIC_WRITE, 0);
+    made = file != nullptr;
+    DWORD dwWritten = 0;
+    written = made && ::WriteFile(file.get(), pBuffer.get(), dwLength, &dwWritten, nullptr) && dwWritten == dwLength &&
+              ::FlushFileBuffers(file.get());
   }
+  if (made && !written) RemovePlainFile(strPart);
+  if (!written) *why = NotExported::kPictureNotWritten;
   return written;
 }
 

@@ -41,12 +41,41 @@ const char* KindWord(JobKind kind) {
   return "avi";
 }
 
+RunFailure ManifestReadFailure(ManifestRead read) {
+  switch (read) {
+    case ManifestRead::kRead:
+    case ManifestRead::kAbsent:
+      return RunFailure::kNone;
+    case ManifestRead::kFailed:
+      break;
+    case ManifestRead::kTooLarge:
+      return RunFailure::kManifestTooLarge;
+    case ManifestRead::kNoMemory:
+      return RunFailure::kNoMemory;
+    case ManifestRead::kNotPlain:
+      return RunFailure::kLinkInFolder;
+  }
+  return RunFailure::kManifestUnreadable;
+}
+
 ExportSession::FreeBytesFn ExportSession::s_pfnFreeBytes = &FreeBytes;
 
 ExportSession::ExportSession(std::string folder) : m_folder(std::move(folder)) {}
 
 RunFailure ExportSession::Open() {
-  if (!EnsureFolder(m_folder)) return RunFailure::kNoFolder;
+  switch (EnsureFolder(m_folder)) {
+    case FolderState::kReady:
+      break;
+    case FolderState::kNotMade:
+      return RunFailure::kNoFolder;
+    case FolderState::kIsLink:
+      return RunFailure::kFolderIsLink;
+  }
+  // Held before anything is written, and checked again once held: the
+  // folder cannot become a link while the run writes into it.
+  m_folderHold = HoldFolder(m_folder);
+  if (!m_folderHold) return RunFailure::kNoFolder;
+  if (EnsureFolder(m_folder) == FolderState::kIsLink) return RunFailure::kFolderIsLink;
   switch (m_lock.Take(m_folder)) {
     case FolderLock::Result::kTaken:
       break;
@@ -54,12 +83,13 @@ RunFailure ExportSession::Open() {
       return RunFailure::kBusy;
     case FolderLock::Result::kFailed:
       return RunFailure::kNoFolder;
+    case FolderLock::Result::kLink:
+      return RunFailure::kLinkInFolder;
   }
   RestoreLeftovers();
-  if (ReadManifest(m_folder, &m_manifest, &m_unreadable) == ManifestRead::kFailed)
-    return RunFailure::kManifestUnreadable;
-  return RunFailure::kNone;
+  return ManifestReadFailure(ReadManifest(m_folder, &m_manifest, &m_unreadable));
 }
+
 
 bool ExportSession::HasRoomFor(std::uint64_t needed, std::uint64_t* free) const {
   const std::optional<std::uint64_t> bytes = s_pfnFreeBytes(m_folder);
@@ -71,7 +101,7 @@ std::string ExportSession::MoveFree(const std::string& from, const std::string& 
   const FolderListing listing = ListFolder(m_folder);
   const std::string to =
       listing.Has(name) ? DistinctName(name, [&](const std::string& n) { return listing.Has(n); }) : name;
-  return ::MoveFileA(Path(from).c_str(), Path(to).c_str()) ? to : from;
+  return MovePlainFile(Path(from), Path(to), false) ? to : from;
 }
 
 void ExportSession::PutBack(std::vector<SetAside>* aside) {
@@ -91,8 +121,7 @@ void ExportSession::RestoreLeftovers() {
     } else if (EndsWithNoCase(name, kPartSuffix)) {
       const std::string file = name.substr(0, name.size() - (sizeof kPartSuffix - 1));
       const FolderListing now = ListFolder(m_folder);
-      ::MoveFileA(Path(name).c_str(),
-                  Path(IncompleteName(file, [&](const std::string& n) { return now.Has(n); })).c_str());
+      MovePlainFile(Path(name), Path(IncompleteName(file, [&](const std::string& n) { return now.Has(n); })), false);
     }
   }
 }
@@ -104,6 +133,15 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
     return out;
   }
 
+  // The library writes its own file at the recording's name: a link or
+  // folder there would take its bytes elsewhere, so the make is not made.
+  for (const std::string& file : LibraryFileNames(job.name, job.kind)) {
+    if (KindOfEntry(Path(file)) == EntryKind::kOther) {
+      out.why = NotExported::kLinkInTheWay;
+      return out;
+    }
+  }
+
   // The library chooses its files' names: what the manifest ties to a
   // recording of this name, in any letter case, is what a make may land on.
   std::vector<SetAside> aside;
@@ -112,7 +150,7 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
     for (const std::string& file : FilesOfNameInAnyCase(m_manifest, job.name)) {
       if (!listing.Has(file)) continue;
       const std::string kept = file + kKeptSuffix;
-      if (!::MoveFileA(Path(file).c_str(), Path(kept).c_str())) {
+      if (!MovePlainFile(Path(file), Path(kept), false)) {
         PutBack(&aside);
         out.why = NotExported::kNotSetAside;
         return out;
@@ -126,7 +164,10 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
     PutBack(&aside);
     return out;
   }
-  const std::string part = job.name + kPartSuffix;
+  // A picture is saved under its own file name, which ends in .jpg when
+  // the card's name has another extension.
+  const std::string picture = PictureFileName(job.name);
+  const std::string part = picture + kPartSuffix;
   const bool cardPresent = CardPresent(lib);
   const std::optional<std::uint64_t> free = s_pfnFreeBytes(m_folder);
   const bool diskFull = free && *free < kLowSpace;
@@ -136,15 +177,13 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
   if (job.kind == JobKind::Picture) {
     // The picture is whole in its part file; it takes its name only when
     // the export is trusted, which the checks below repeat for every kind.
-    if (cardPresent && !diskFull &&
-        !::MoveFileExA(Path(part).c_str(), Path(job.name).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      ::DeleteFileA(Path(part).c_str());
+    if (cardPresent && !diskFull && !MovePlainFile(Path(part), Path(picture), true)) {
+      RemovePlainFile(Path(part));
       PutBack(&aside);
       out.why = NotExported::kPictureNotWritten;
       return out;
     }
-    files.push_back(cardPresent && !diskFull ? job.name : part);
+    files.push_back(cardPresent && !diskFull ? picture : part);
   } else {
     files = ChangedFiles(before, ListFolder(m_folder));
   }
@@ -164,13 +203,12 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
                               : NotExported::kEmptyFile;
     for (const std::string& f : files) {
       if (std::none_of(nonEmpty.begin(), nonEmpty.end(), [&](const std::string& n) { return EqualNoCase(n, f); })) {
-        ::DeleteFileA(Path(f).c_str());
+        RemovePlainFile(Path(f));
         continue;
       }
       const FolderListing now = ListFolder(m_folder);
       const std::string base = EndsWithNoCase(f, kPartSuffix) ? f.substr(0, f.size() - (sizeof kPartSuffix - 1)) : f;
-      ::MoveFileA(Path(f).c_str(),
-                  Path(IncompleteName(base, [&](const std::string& n) { return now.Has(n); })).c_str());
+      MovePlainFile(Path(f), Path(IncompleteName(base, [&](const std::string& n) { return now.Has(n); })), false);
     }
     PutBack(&aside);
     return out;
@@ -198,7 +236,7 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
       std::string name;
       if (own != aside.end()) {
         name = own->file;
-        ::DeleteFileA(Path(own->kept).c_str());
+        RemovePlainFile(Path(own->kept));
         aside.erase(own);
       } else {
         const FolderListing now = ListFolder(m_folder);
@@ -207,7 +245,7 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
                  std::any_of(aside.begin(), aside.end(), [&](const SetAside& a) { return EqualNoCase(a.file, n); });
         });
       }
-      if (!EqualNoCase(name, file) && ::MoveFileA(Path(file).c_str(), Path(name).c_str())) file = name;
+      if (!EqualNoCase(name, file) && MovePlainFile(Path(file), Path(name), false)) file = name;
     }
     ManifestEntry entry;
     if (!NameFitsManifest(file) || !FlushFile(Path(file)) || !Sha256OfFile(Path(file), &entry.sha256, &entry.size)) {

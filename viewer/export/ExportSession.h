@@ -32,6 +32,10 @@ struct Job {
 // The kind as the manifest names it: avi, jpg or qor.
 const char* KindWord(JobKind kind);
 
+// Why a manifest that was not read keeps an export from starting; kNone
+// when it was read or is absent.
+RunFailure ManifestReadFailure(ManifestRead read);
+
 struct Exported {
   bool ok = false;
   NotExported why = NotExported::kNoFile;  // when not ok
@@ -45,8 +49,9 @@ class ExportSession {
   ExportSession(const ExportSession&) = delete;
   ExportSession& operator=(const ExportSession&) = delete;
 
-  // Makes the folder, takes its lock for the session's life, puts back what
-  // a run that died left set aside, and reads the manifest.
+  // Makes the folder (or refuses one that is a link), holds it and takes
+  // its lock for the session's life, puts back what a run that died left
+  // set aside, and reads the manifest.
   RunFailure Open();
   const std::vector<ManifestEntry>& Manifest() const { return m_manifest; }
   // Manifest lines that could not be used; they are dropped when it is written.
@@ -77,6 +82,7 @@ class ExportSession {
   std::string MoveFree(const std::string& from, const std::string& name);
 
   std::string m_folder;
+  UniqueHandle m_folderHold;
   FolderLock m_lock;
   std::vector<ManifestEntry> m_manifest;
   int m_unreadable = 0;

@@ -1,6 +1,8 @@
 #include "Manifest.h"
 
 #include <cctype>
+#include <unordered_map>
+#include <utility>
 
 #include "ExportPlan.h"
 
@@ -12,6 +14,13 @@ const char kHeading[] =
     "# Exported recordings: one entry per file, its SHA-256 on the line after its comment.\n"
     "# Check it in this folder with: sha256sum -c manifest.sha256 (or QorExport verify)\n";
 const char kEntryPrefix[] = "# exported ";
+
+// A file name with letters folded as the folder compares names.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return folded;
+}
 
 bool IsHex64(std::string_view s) {
   if (s.size() != 64) return false;
@@ -95,6 +104,9 @@ std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
 }
 
 std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable) {
+  // Every entry read in order; a later one for the same file (any case)
+  // replaces an earlier, which is merged away once at the end: a manifest
+  // of many lines reads in linear time.
   std::vector<ManifestEntry> entries;
   ManifestEntry pending;
   bool havePending = false;
@@ -127,10 +139,20 @@ std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable)
     entry.sha256.assign(line.substr(0, 64));
     for (char& c : entry.sha256) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     entry.file.assign(line.substr(66));
-    RecordEntry(&entries, entry);
+    entries.push_back(std::move(entry));
   }
   if (unreadable != nullptr) *unreadable = bad;
-  return entries;
+  // The last entry of each file stays, in the order of those last entries,
+  // as RecordEntry would have left them one by one.
+  std::unordered_map<std::string, std::size_t> last;
+  last.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) last[FoldedName(entries[i].file)] = i;
+  std::vector<ManifestEntry> merged;
+  merged.reserve(last.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (last[FoldedName(entries[i].file)] == i) merged.push_back(std::move(entries[i]));
+  }
+  return merged;
 }
 
 void RecordEntry(std::vector<ManifestEntry>* entries, const ManifestEntry& entry) {

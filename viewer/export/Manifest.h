@@ -34,6 +34,12 @@ inline constexpr char kPartSuffix[] = ".qorpart";
 // A file that an export left and that cannot be trusted.
 inline constexpr char kIncompleteSuffix[] = ".incomplete";
 
+// Largest manifest read, in bytes and lines: far beyond what years of
+// exports write (an entry is two lines of about 200 bytes), and small enough
+// to read and merge in a moment.
+inline constexpr std::uint64_t kManifestMaxBytes = 64ull << 20;
+inline constexpr std::size_t kManifestMaxLines = 1000000;
+
 // What the card's list said of one recording.
 struct RecordingFacts {
   int category = 0;  // QorCategory

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ExportFolder.h"
 #include "Manifest.h"
 
 namespace ExportPlan {
@@ -31,18 +32,12 @@ struct Hash {
     if (h != 0) ::CryptDestroyHash(h);
   }
 };
-struct HandleCloser {
-  void operator()(void* h) const { ::CloseHandle(h); }
-};
-using File = std::unique_ptr<void, HandleCloser>;
-
 }  // namespace
 
 bool Sha256OfFile(const std::string& path, std::string* hex, std::uint64_t* size) {
-  HANDLE raw = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) return false;
-  File file(raw);
+  // Only a plain file: through a link the hash would be of a file elsewhere.
+  UniqueHandle file = OpenPlainFile(path, GENERIC_READ, FILE_SHARE_READ);
+  if (!file) return false;
 
   // The AES provider type is the one that offers SHA-256; no key container
   // is needed for hashing.

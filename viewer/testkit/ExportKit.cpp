@@ -17,9 +17,12 @@ namespace {
 const char kBarRecorderProp[] = "QorBarRecorder";
 std::vector<ShellCall> g_shellCalls;
 
-HINSTANCE WINAPI RecordShellCall(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show) {
-  g_shellCalls.push_back(ShellCall{hwnd, verb ? verb : "", file ? file : "", params != nullptr, dir != nullptr, show});
-  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+BOOL WINAPI RecordShellCall(LPCSTR program, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                            BOOL inherit, DWORD, LPVOID, LPCSTR, LPSTARTUPINFOA si, LPPROCESS_INFORMATION pi) {
+  g_shellCalls.push_back(ShellCall{program ? program : "", commandLine ? commandLine : "", inherit != FALSE,
+                                   si != nullptr && (si->dwFlags & STARTF_USESHOWWINDOW) ? si->wShowWindow : -1});
+  *pi = PROCESS_INFORMATION{};
+  return TRUE;
 }
 
 }  // namespace
@@ -175,10 +178,16 @@ ULONGLONG ScratchOutputFolder::Identity() {
 
 ShellRecorder::ShellRecorder() {
   g_shellCalls.clear();
-  AVIProgress::s_pfnShellExecute = &RecordShellCall;
+  AVIProgress::s_pfnCreateProcess = &RecordShellCall;
 }
 
-ShellRecorder::~ShellRecorder() { AVIProgress::s_pfnShellExecute = &::ShellExecuteA; }
+ShellRecorder::~ShellRecorder() { AVIProgress::s_pfnCreateProcess = &::CreateProcessA; }
+
+std::string ExplorerPath() {
+  char windows[MAX_PATH] = {};
+  ::GetWindowsDirectoryA(windows, MAX_PATH);
+  return std::string(windows) + "\\explorer.exe";
+}
 
 const std::vector<ShellCall>& ShellRecorder::Calls() const { return g_shellCalls; }
 

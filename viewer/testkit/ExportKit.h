@@ -88,15 +88,16 @@ class ScratchOutputFolder {
   std::string m_saved;
 };
 
-// Records the calls that the progress dialog makes to open the folder.
+// Records the processes that the progress dialog starts to open the folder
+// (none is started).
 struct ShellCall {
-  HWND hwnd;
-  std::string verb;
-  std::string file;
-  bool params;
-  bool dir;
-  int show;
+  std::string program;      // the application name, a full path
+  std::string commandLine;  // the whole command line
+  bool inherit;             // handles inherited
+  int show;                 // the start's window state (STARTF_USESHOWWINDOW), else -1
 };
+// The system's file explorer by its full path.
+std::string ExplorerPath();
 class ShellRecorder {
  public:
   ShellRecorder();

@@ -1,7 +1,9 @@
 // Any bytes as a recording name on its way to the export folder. The name
 // is accepted exactly when a plain model of a file name directly inside the
-// folder accepts it; an accepted name gives the folder followed by the name,
-// and a refused one leaves the caller's path as it was.
+// folder accepts it; an accepted name gives the folder followed by the
+// name, with ".jpg" after any other extension, and a refused one leaves the
+// caller's path as it was.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +64,16 @@ bool Safe(std::string_view name) {
   return !Device(name);
 }
 
+// The picture's file name: ".jpg" added unless the name ends in .jpg or
+// .jpeg in any letter case or has no dot.
+std::string Picture(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::string(name);
+  std::string extension(name.substr(dot));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".jpg" || extension == ".jpeg" ? std::string(name) : std::string(name) + ".jpg";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,17 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool safe = Safe(name);
   CHECK(ExportPlan::IsSafeFileName(name) == safe);
 
+  const std::string picture = Picture(name);
+  const bool pictureSafe = safe && Safe(picture);
   const std::string untouched = "untouched";
   std::string path = untouched;
-  CHECK(ExportPlan::PicturePath(name, &path) == safe);
-  if (!safe) {
+  CHECK(ExportPlan::PicturePath(name, &path) == pictureSafe);
+  if (!pictureSafe) {
     CHECK(path == untouched);
     return 0;
   }
-  CHECK(path.size() == std::strlen(kFolder) + name.size() && path.size() < kMostPath);
+  CHECK(path.size() == std::strlen(kFolder) + picture.size() && path.size() < kMostPath);
   CHECK(path.compare(0, std::strlen(kFolder), kFolder) == 0);
   const std::string_view rest = std::string_view(path).substr(std::strlen(kFolder));
-  CHECK(rest == name);
+  CHECK(rest == picture);
+  CHECK(rest.substr(0, name.size()) == name);
   for (unsigned char c : rest) CHECK(!Forbidden(c));
   CHECK(rest != "." && rest != "..");
   return 0;

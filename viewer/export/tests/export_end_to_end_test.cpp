@@ -163,8 +163,8 @@ TEST(ExportEndToEnd, SampleCardToAviFilesAndPictures) {
               "Save the conversion is complete.\nThe folder is C:\\DizodOda\\. Do you want to open the folder?");
   }
   ASSERT_EQ(shell.Calls().size(), 2u);
-  EXPECT_EQ(shell.Calls()[0].verb, "explore");
-  EXPECT_EQ(shell.Calls()[0].file, "C:\\DizodOda\\");
+  EXPECT_EQ(shell.Calls()[0].program, qorui::ExplorerPath());
+  EXPECT_EQ(shell.Calls()[0].commandLine, "\"" + qorui::ExplorerPath() + "\" /e,\"C:\\DizodOda\"");
 
   const std::vector<std::string> expectedFiles = {"EV0501_0915.avi", "EV0501_1102.avi", "PH0501_0920.jpg",
                                                   "PH0501_0931.jpg", "ev0502_0744.avi", "ph0502_0805.jpg"};

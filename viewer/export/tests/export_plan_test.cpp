@@ -175,7 +175,7 @@ TEST_P(RecordingNames, SafeOnlyWhenTheNameStaysAFileInTheFolder) {
   std::string path = "untouched";
   EXPECT_EQ(ExportPlan::PicturePath(c.name, &path), c.safe);
   if (c.safe) {
-    EXPECT_EQ(path, std::string("C:\\DizodOda\\") + c.name);
+    EXPECT_EQ(path, std::string("C:\\DizodOda\\") + ExportPlan::PictureFileName(c.name));
     EXPECT_LT(path.size(), ExportPlan::kMaxPath);
   } else {
     EXPECT_EQ(path, "untouched");
@@ -233,10 +233,39 @@ TEST(PicturePath, FolderFollowedDirectlyByTheName) {
   EXPECT_FALSE(ExportPlan::PicturePath("x", nullptr));
 }
 
+// A card chooses its photos' names; the saved file is always a picture.
+TEST(PicturePath, APictureNeverGetsAnotherExtension) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"PH0501_0920.jpg", "PH0501_0920.jpg"}, {"PH0501_0920.JPG", "PH0501_0920.JPG"},
+      {"ph.Jpeg", "ph.Jpeg"},                 {"PH0501_0920", "PH0501_0920"},
+      {"x.exe", "x.exe.jpg"},                 {"COMCTL32.DLL", "COMCTL32.DLL.jpg"},
+      {"x.url", "x.url.jpg"},                 {"EV0501_0915.avi", "EV0501_0915.avi.jpg"},
+      {"x.jpg.exe", "x.jpg.exe.jpg"},         {"x.jpgx", "x.jpgx.jpg"},
+      {".exe", ".exe.jpg"},                   {"a.b c", "a.b c.jpg"},
+      {"\xBB\xE7\xC1\xF8.bat", "\xBB\xE7\xC1\xF8.bat.jpg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExportPlan::PictureFileName(c.name), c.file) << c.name;
+    std::string path;
+    ASSERT_TRUE(ExportPlan::PicturePath(c.name, &path)) << c.name;
+    EXPECT_EQ(path, std::string("C:\\DizodOda\\") + c.file);
+  }
+}
+
 TEST(PicturePath, LongestNameFillsThePathLimit) {
   std::string path;
   ASSERT_TRUE(ExportPlan::PicturePath(std::string(ExportPlan::kMaxNameLength, 'n'), &path));
   EXPECT_EQ(path.size() + 1, ExportPlan::kMaxPath);
+  // A safe name whose picture name (with ".jpg") no longer fits is refused.
+  const std::string longAvi = std::string(ExportPlan::kMaxNameLength - 4, 'n') + ".avi";
+  EXPECT_TRUE(ExportPlan::IsSafeFileName(longAvi));
+  path = "untouched";
+  EXPECT_FALSE(ExportPlan::PicturePath(longAvi, &path));
+  EXPECT_EQ(path, "untouched");
+  EXPECT_TRUE(ExportPlan::PicturePath(longAvi.substr(4), &path));
 }
 
 TEST(PictureCount, WithinTheOneMebibyteBuffer) {

@@ -251,10 +251,12 @@ TEST_F(ProgressDialog, YesOpensTheFolderInTheExplorer) {
   ExpectOnePrompt(run);
   ASSERT_EQ(m_shell.Calls().size(), 1u);
   const qorui::ShellCall& call = m_shell.Calls().front();
-  EXPECT_EQ(call.verb, "explore");
-  EXPECT_EQ(call.file, "C:\\DizodOda\\");
-  EXPECT_FALSE(call.params);
-  EXPECT_FALSE(call.dir);
+  // The explorer by its full path, never a verb resolved through the
+  // user's file class settings.
+  EXPECT_EQ(call.program, qorui::ExplorerPath());
+  EXPECT_NE(call.program.find(":\\"), std::string::npos) << call.program;
+  EXPECT_EQ(call.commandLine, "\"" + qorui::ExplorerPath() + "\" /e,\"C:\\DizodOda\"");
+  EXPECT_FALSE(call.inherit);
   EXPECT_EQ(call.show, SW_SHOWNORMAL);
 }
 
