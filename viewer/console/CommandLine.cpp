@@ -156,8 +156,9 @@ std::string HelpText() {
          "  2  bad arguments\n"
          "  3  no card within the wait, or the card was removed (the rest are named as not exported)\n"
          "  4  QORLib.dll could not be loaded or lacks entries\n"
-         "  5  the export folder or the manifest could not be read or written, another export\n"
-         "     is writing the folder, or its disk has less room than the recordings need\n"
+         "  5  the export folder or the manifest could not be read or written, the folder is a\n"
+         "     link or the manifest larger than 64 MB, another export is writing the folder, or\n"
+         "     its disk has less room than the recordings need\n"
          "  6  stopped by Ctrl+C after the current recording\n";
 }
 
