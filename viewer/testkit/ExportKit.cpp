@@ -176,6 +176,63 @@ ULONGLONG ScratchOutputFolder::Identity() {
   return ok ? (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
 }
 
+namespace {
+
+using UnixNameFn = char*(CDECL*)(LPCWSTR);
+
+UnixNameFn UnixName() {
+  return reinterpret_cast<UnixNameFn>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+bool WaitForAttributes(const std::string& path, bool present) {
+  for (int i = 0; i < 100; ++i) {
+    if ((::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+    ::Sleep(50);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool UnderWine() { return UnixName() != nullptr; }
+
+bool RunUnix(const std::string& program, const std::vector<std::string>& paths) {
+  const UnixNameFn unixName = UnixName();
+  if (unixName == nullptr) return false;
+  std::string command = program;
+  for (const std::string& path : paths) {
+    const std::wstring wide(path.begin(), path.end());
+    char* name = unixName(wide.c_str());
+    if (name == nullptr) return false;
+    command += " \"" + std::string(name) + "\"";
+    ::HeapFree(::GetProcessHeap(), 0, name);
+  }
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return true;
+}
+
+bool MakeUnixLink(const std::string& target, const std::string& link) {
+  return RunUnix("Z:\\bin\\ln -s", {target, link}) && WaitForAttributes(link, true);
+}
+
+bool RemoveUnixLink(const std::string& link) { return RunUnix("Z:\\bin\\rm", {link}) && WaitForAttributes(link, false); }
+
+bool MakeLargeFile(const std::string& path, long long bytes) {
+  HANDLE raw = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = bytes;
+  const bool sized = ::SetFilePointerEx(raw, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(raw);
+  ::CloseHandle(raw);
+  return sized;
+}
+
 ShellRecorder::ShellRecorder() {
   g_shellCalls.clear();
   AVIProgress::s_pfnCreateProcess = &RecordShellCall;

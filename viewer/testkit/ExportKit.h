@@ -88,6 +88,20 @@ class ScratchOutputFolder {
   std::string m_saved;
 };
 
+// Links that Wine cannot make itself (a symbolic link to a folder), made on
+// its Unix side: whether the test runs under Wine; a Unix program run on
+// Windows paths turned into Unix ones (false when it cannot be started; its
+// end is not waited for, which Wine's handle of a Unix process does not
+// tell); a symbolic link made and waited for; one removed and waited for.
+bool UnderWine();
+bool RunUnix(const std::string& program, const std::vector<std::string>& paths);
+bool MakeUnixLink(const std::string& target, const std::string& link);
+bool RemoveUnixLink(const std::string& link);
+
+// A file of `bytes` bytes made at once (its end set, nothing written): a
+// manifest of hundreds of megabytes in no time.
+bool MakeLargeFile(const std::string& path, long long bytes);
+
 // Records the processes that the progress dialog starts to open the folder
 // (none is started).
 struct ShellCall {

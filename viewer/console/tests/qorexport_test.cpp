@@ -496,15 +496,7 @@ TEST(TwoRuns, TheSecondIsToldThatAnotherExportIsRunning) {
 // so at once with status 5, write nothing and leave no lock.
 TEST_F(SampleCard, AManifestFarTooLargeIsRefusedWithStatusFive) {
   ASSERT_TRUE(::CreateDirectoryA("C:\\DizodOda", nullptr));
-  {
-    HANDLE raw = ::CreateFileA(ScratchOutputFolder::File(kManifest).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(raw, INVALID_HANDLE_VALUE) << "the folder is made by the test";
-    LARGE_INTEGER at;
-    at.QuadPart = 400ll << 20;
-    EXPECT_TRUE(::SetFilePointerEx(raw, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(raw));
-    ::CloseHandle(raw);
-  }
+  ASSERT_TRUE(qorui::MakeLargeFile(ScratchOutputFolder::File(kManifest), 400ll << 20));
   for (const char* arguments : {"export --wait 2", "export --dry-run --wait 2", "verify"}) {
     const Outcome run = RunQorExport(arguments);
     EXPECT_EQ(run.status, 5u) << arguments << "\n" << Describe(run);

@@ -257,50 +257,13 @@ TEST_F(ExportFolderRun, PhotosAreSavedAsPicturesWhateverTheirNames) {
   EXPECT_NE(manifest.find(", from Photo x.exe\n"), std::string::npos) << "the recording keeps the card's name";
 }
 
-// Runs a Unix program on Windows paths turned into Unix ones, as Wine starts
-// one; false where that cannot be done (not under Wine). Its end is not
-// waited for: Wine's handle of a Unix process does not tell it.
-bool RunUnix(const std::string& program, const std::vector<std::string>& paths) {
-  using UnixName = char*(CDECL*)(LPCWSTR);
-  const auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (unixName == nullptr) return false;
-  auto toUnix = [&](const std::string& path) {
-    std::wstring wide(path.begin(), path.end());
-    char* name = unixName(wide.c_str());
-    std::string text = name != nullptr ? name : "";
-    if (name != nullptr) ::HeapFree(::GetProcessHeap(), 0, name);
-    return text;
-  };
-  std::string command = program;
-  for (const std::string& path : paths) command += " \"" + toUnix(path) + "\"";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  ::CloseHandle(pi.hThread);
-  ::CloseHandle(pi.hProcess);
-  return true;
-}
-
-// A symbolic link to a folder, made on the Unix side.
-bool MakeUnixLink(const std::string& target, const std::string& link) {
-  if (!RunUnix("Z:\\bin\\ln -s", {target, link})) return false;
-  for (int i = 0; i < 100; ++i) {
-    if (::GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    ::Sleep(50);
-  }
-  return false;
-}
-
 // The folder itself a link to a folder elsewhere: refused before anything
 // is written, with words that say so.
 TEST(FolderLink, AFolderThatIsALinkIsRefusedAndNothingIsWrittenThrough) {
   qortest::TempFolder target;
   const std::string link = "C:\\" + qortest::UniqueName("lnk");
-  if (::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name") == nullptr)
-    GTEST_SKIP() << "the link is made on Wine's Unix side";
-  ASSERT_TRUE(MakeUnixLink(target.Path(), link));
+  if (!qorui::UnderWine()) GTEST_SKIP() << "the link is made on Wine's Unix side";
+  ASSERT_TRUE(qorui::MakeUnixLink(target.Path(), link));
   const std::string folder = link + "\\";
   EXPECT_EQ(EnsureFolder(folder), FolderState::kIsLink);
   {
@@ -318,21 +281,13 @@ TEST(FolderLink, AFolderThatIsALinkIsRefusedAndNothingIsWrittenThrough) {
   }
   EXPECT_TRUE(written.empty()) << written.front();
   EXPECT_NE(RunFailureText(RunFailure::kFolderIsLink).find("is a link"), std::string::npos);
-  RunUnix("Z:\\bin\\rm", {link});
+  EXPECT_TRUE(qorui::RemoveUnixLink(link));
 }
 
 // A manifest of hundreds of megabytes (or of more lines than a manifest
 // ever has) is refused before it is read, and the lock goes with the run.
 TEST_F(ExportFolderRun, AManifestFarTooLargeIsRefusedAndTheLockReleased) {
-  {
-    HANDLE raw = ::CreateFileA(ScratchOutputFolder::File("manifest.sha256").c_str(), GENERIC_WRITE, 0, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(raw, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER at;
-    at.QuadPart = 300ll << 20;
-    EXPECT_TRUE(::SetFilePointerEx(raw, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(raw));
-    ::CloseHandle(raw);
-  }
+  ASSERT_TRUE(qorui::MakeLargeFile(ScratchOutputFolder::File("manifest.sha256"), 300ll << 20));
   {
     ExportSession session;
     EXPECT_EQ(session.Open(), RunFailure::kManifestTooLarge);

@@ -625,6 +625,34 @@ TEST_F(ProgressDialog, AFileLeftOnAFullDiskIsNotTrusted) {
   EXPECT_TRUE(ManifestRecordings().empty());
 }
 
+// What keeps an export from starting before anything is written: the
+// folder a link to another place, a manifest far too large.
+TEST_F(ProgressDialog, AFolderThatIsALinkOrAManifestFarTooLargeIsSaid) {
+  ASSERT_TRUE(qorui::MakeLargeFile(ScratchOutputFolder::File("manifest.sha256"), 300ll << 20));
+  auto large = Progress(&m_lib, 0, 1, {"EVA1"});
+  DialogRun run = RunDialog(*large);
+  EXPECT_EQ(run.result, IDABORT);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].text, ExportPlan::RunFailureText(ExportPlan::RunFailure::kManifestTooLarge));
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
+  EXPECT_FALSE(qortest::FileExists(ScratchOutputFolder::File("manifest.sha256.lock"))) << "the lock is released";
+  ::DeleteFileA(ScratchOutputFolder::File("manifest.sha256").c_str());
+
+  if (!qorui::UnderWine()) return;
+  qortest::TempFolder elsewhere;
+  ASSERT_TRUE(::RemoveDirectoryA("C:\\DizodOda"));
+  ASSERT_TRUE(qorui::MakeUnixLink(elsewhere.Path(), "C:\\DizodOda"));
+  auto linked = Progress(&m_lib, 0, 1, {"EVA1"});
+  run = RunDialog(*linked);
+  EXPECT_TRUE(qorui::RemoveUnixLink("C:\\DizodOda"));
+  EXPECT_TRUE(::CreateDirectoryA("C:\\DizodOda", nullptr));
+  EXPECT_EQ(run.result, IDABORT);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].text, ExportPlan::RunFailureText(ExportPlan::RunFailure::kFolderIsLink));
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
+  EXPECT_FALSE(qortest::FileExists(elsewhere.File("manifest.sha256.lock"))) << "nothing was written through the link";
+}
+
 TEST_F(ProgressDialog, AnotherExportHoldingTheFolderIsSaidAndNothingIsDone) {
   ExportPlan::FolderLock other;
   ASSERT_EQ(other.Take(ScratchOutputFolder::File("")), ExportPlan::FolderLock::Result::kTaken);
