@@ -161,7 +161,8 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
   std::vector<ManifestEntry> dryManifest;
   int unreadable = 0;
   if (options.dryRun) {
-    const ExportPlan::RunFailure failure = ExportPlan::ManifestReadFailure(ReadManifest(kFolder, &dryManifest, &unreadable));
+    const ExportPlan::RunFailure failure =
+        ExportPlan::ManifestReadFailure(ReadManifest(kFolder, &dryManifest, &unreadable));
     if (failure != ExportPlan::RunFailure::kNone) return FolderFailure(failure);
   } else {
     const ExportPlan::RunFailure opened = session.Open();

@@ -190,8 +190,7 @@ void AVIProgress::OnTimer(UINT_PTR nIDEvent) {
   }
   const std::string strPrompt =
       ExportPlan::CompletionPrompt(m_skipped.size(), static_cast<std::size_t>(m_arrJobs.GetSize()));
-  if (MessageBox(strPrompt.c_str(), ExportPlan::kPromptTitle, MB_YESNO) == IDYES)
-    OpenFolder(ExportPlan::kFolder);
+  if (MessageBox(strPrompt.c_str(), ExportPlan::kPromptTitle, MB_YESNO) == IDYES) OpenFolder(ExportPlan::kFolder);
   EndDialog(IDOK);
 }
 

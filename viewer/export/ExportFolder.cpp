@@ -64,9 +64,9 @@ bool IsLinkFolder(const std::string& folder) {
   const std::string entry = Entry(folder);
   const DWORD byName = ::GetFileAttributesA(entry.c_str());
   if (byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
-  UniqueHandle h = Owned(::CreateFileA(entry.c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  UniqueHandle h =
+      Owned(::CreateFileA(entry.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   return h && ::GetFileInformationByHandle(h.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
@@ -124,7 +124,7 @@ UniqueHandle OpenPlainFile(const std::string& path, DWORD access, DWORD share, E
   if (!h) {
     const DWORD error = ::GetLastError();
     found = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::kNone
-            : error == ERROR_SHARING_VIOLATION                            ? EntryKind::kInUse
+            : error == ERROR_SHARING_VIOLATION                             ? EntryKind::kInUse
                                                                            : EntryKind::kNoAccess;
   } else {
     BY_HANDLE_FILE_INFORMATION info;
@@ -220,8 +220,8 @@ FolderLock::Result FolderLock::Take(const std::string& folder) {
   Release();
   const std::string path = folder + kLockName;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    UniqueHandle lock = CreateNewFile(path, GENERIC_READ | GENERIC_WRITE, 0,
-                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE);
+    UniqueHandle lock =
+        CreateNewFile(path, GENERIC_READ | GENERIC_WRITE, 0, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE);
     if (lock) {
       m_hFile = lock.release();
       return Result::kTaken;

@@ -90,7 +90,6 @@ RunFailure ExportSession::Open() {
   return ManifestReadFailure(ReadManifest(m_folder, &m_manifest, &m_unreadable));
 }
 
-
 bool ExportSession::HasRoomFor(std::uint64_t needed, std::uint64_t* free) const {
   const std::optional<std::uint64_t> bytes = s_pfnFreeBytes(m_folder);
   *free = bytes.value_or(0);

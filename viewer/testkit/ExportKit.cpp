@@ -221,7 +221,9 @@ bool MakeUnixLink(const std::string& target, const std::string& link) {
   return RunUnix("Z:\\bin\\ln -s", {target, link}) && WaitForAttributes(link, true);
 }
 
-bool RemoveUnixLink(const std::string& link) { return RunUnix("Z:\\bin\\rm", {link}) && WaitForAttributes(link, false); }
+bool RemoveUnixLink(const std::string& link) {
+  return RunUnix("Z:\\bin\\rm", {link}) && WaitForAttributes(link, false);
+}
 
 bool MakeLargeFile(const std::string& path, long long bytes) {
   HANDLE raw = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

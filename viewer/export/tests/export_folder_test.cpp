@@ -93,7 +93,8 @@ TEST(FolderSecurity, OthersMayReadButNotPlant) {
     ASSERT_TRUE(::GetAce(dacl, i, &ace));
     auto* header = static_cast<ACE_HEADER*>(ace);
     ASSERT_EQ(header->AceType, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_EQ(header->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)
+    EXPECT_EQ(header->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+              OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)
         << "files made inside get the same rights";
     auto* allow = static_cast<ACCESS_ALLOWED_ACE*>(ace);
     char* sid = nullptr;
@@ -182,8 +183,8 @@ TEST_F(ExportFolderRun, NoFileCallWritesHashesMovesOrDeletesThroughAHardLink) {
 TEST_F(ExportFolderRun, ALinkAtANameTheExportWritesIsRefused) {
   struct Case {
     const char* planted;
-    RunFailure opened;      // what Open says
-    const char* job;        // then exported, when Open succeeds
+    RunFailure opened;  // what Open says
+    const char* job;    // then exported, when Open succeeds
     JobKind kind;
     bool exported;
     NotExported why;
@@ -248,8 +249,8 @@ TEST_F(ExportFolderRun, PhotosAreSavedAsPicturesWhateverTheirNames) {
     }
     ASSERT_TRUE(session.SaveManifest());
   }
-  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"COMCTL32.DLL.jpg", "EVA1.avi", "EVA1.avi.jpg",
-                                                                    "P1.jpg", "x.exe.jpg"}));
+  EXPECT_EQ(ScratchOutputFolder::Files(),
+            (std::vector<std::string>{"COMCTL32.DLL.jpg", "EVA1.avi", "EVA1.avi.jpg", "P1.jpg", "x.exe.jpg"}));
   EXPECT_EQ(Read(ScratchOutputFolder::File("EVA1.avi")), "an earlier AVI export");
   const std::string manifest = ScratchOutputFolder::Manifest();
   EXPECT_NE(manifest.find("  x.exe.jpg\n"), std::string::npos) << manifest;
@@ -301,7 +302,8 @@ TEST_F(ExportFolderRun, AManifestFarTooLargeIsRefusedAndTheLockReleased) {
   EXPECT_NE(text.find("manifest.sha256"), std::string::npos) << text;
 
   // Lines: one short of the bound reads, the bound does not.
-  ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("manifest.sha256"), std::string(kManifestMaxLines - 1, '\n')));
+  ASSERT_TRUE(
+      qortest::WriteFile(ScratchOutputFolder::File("manifest.sha256"), std::string(kManifestMaxLines - 1, '\n')));
   {
     ExportSession session;
     EXPECT_EQ(session.Open(), RunFailure::kNone);

@@ -239,12 +239,18 @@ TEST(PicturePath, APictureNeverGetsAnotherExtension) {
     const char* name;
     const char* file;
   } cases[] = {
-      {"PH0501_0920.jpg", "PH0501_0920.jpg"}, {"PH0501_0920.JPG", "PH0501_0920.JPG"},
-      {"ph.Jpeg", "ph.Jpeg"},                 {"PH0501_0920", "PH0501_0920"},
-      {"x.exe", "x.exe.jpg"},                 {"COMCTL32.DLL", "COMCTL32.DLL.jpg"},
-      {"x.url", "x.url.jpg"},                 {"EV0501_0915.avi", "EV0501_0915.avi.jpg"},
-      {"x.jpg.exe", "x.jpg.exe.jpg"},         {"x.jpgx", "x.jpgx.jpg"},
-      {".exe", ".exe.jpg"},                   {"a.b c", "a.b c.jpg"},
+      {"PH0501_0920.jpg", "PH0501_0920.jpg"},
+      {"PH0501_0920.JPG", "PH0501_0920.JPG"},
+      {"ph.Jpeg", "ph.Jpeg"},
+      {"PH0501_0920", "PH0501_0920"},
+      {"x.exe", "x.exe.jpg"},
+      {"COMCTL32.DLL", "COMCTL32.DLL.jpg"},
+      {"x.url", "x.url.jpg"},
+      {"EV0501_0915.avi", "EV0501_0915.avi.jpg"},
+      {"x.jpg.exe", "x.jpg.exe.jpg"},
+      {"x.jpgx", "x.jpgx.jpg"},
+      {".exe", ".exe.jpg"},
+      {"a.b c", "a.b c.jpg"},
       {"\xBB\xE7\xC1\xF8.bat", "\xBB\xE7\xC1\xF8.bat.jpg"},
   };
   for (const auto& c : cases) {
