@@ -131,6 +131,23 @@ TEST(Manifest, ALaterEntryReplacesTheSameFileInAnyCase) {
   const std::vector<ManifestEntry> parsed = ParseManifest(text, nullptr);
   ASSERT_EQ(parsed.size(), 1u);
   EXPECT_EQ(parsed[0].sha256, std::string(64, 'd'));
+  // Read in one pass, a manifest that repeats names ends as entries recorded
+  // one by one would: each file's last entry, in the order of those.
+  const std::vector<ManifestEntry> lines = {Entry("A.avi", "A", "avi", 1, 'a'), Entry("B.avi", "B", "avi", 2, 'b'),
+                                            Entry("a.AVI", "A", "avi", 3, 'c'), Entry("C.avi", "C", "avi", 4, 'd'),
+                                            Entry("b.avi", "B", "avi", 5, 'e'), Entry("A.avi", "A", "avi", 6, 'f')};
+  std::vector<ManifestEntry> recorded;
+  for (const ManifestEntry& e : lines) RecordEntry(&recorded, e);
+  const std::vector<ManifestEntry> merged = ParseManifest(FormatManifest(lines), nullptr);
+  ASSERT_EQ(merged.size(), 3u);
+  ASSERT_EQ(recorded.size(), 3u);
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    EXPECT_EQ(merged[i].file, recorded[i].file);
+    EXPECT_EQ(merged[i].size, recorded[i].size);
+  }
+  EXPECT_EQ(merged[0].file, "C.avi");
+  EXPECT_EQ(merged[1].file, "b.avi");
+  EXPECT_EQ(merged[2].size, 6u);
 }
 
 TEST(Manifest, NewSkipsOnlyRecordingsWhoseEveryFileIsUnchanged) {
