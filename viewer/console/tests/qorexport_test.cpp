@@ -264,6 +264,17 @@ TEST_F(SampleCard, VerifyNamesChangedAndMissingFiles) {
   const Outcome outside = RunQorExport("verify");
   EXPECT_EQ(outside.status, 1u) << Describe(outside);
   EXPECT_TRUE(Contains(outside.err, "the manifest has lines it cannot use (1)")) << outside.err;
+
+  // A listed file that became a hard link to a file elsewhere is not the
+  // exported file, even with the same bytes: it is not hashed through.
+  const std::string kept = ScratchOutputFolder::File("EV0501_1102.avi");
+  qortest::TempFolder elsewhere;
+  ASSERT_TRUE(qortest::WriteFile(elsewhere.File("copy.avi"), ReadAll(kept)));
+  ASSERT_TRUE(::DeleteFileA(kept.c_str()));
+  ASSERT_TRUE(::CreateHardLinkA(kept.c_str(), elsewhere.File("copy.avi").c_str(), nullptr));
+  const Outcome linked = RunQorExport("verify");
+  EXPECT_EQ(linked.status, 1u) << Describe(linked);
+  EXPECT_TRUE(Contains(linked.out, "CHANGED   EV0501_1102.avi")) << linked.out;
 }
 
 TEST_F(SampleCard, ExitStatusesOfArgumentsLibraryAndCard) {
