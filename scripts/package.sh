@@ -8,8 +8,9 @@
 #                                   for 480, 720 and 1080 lines, the guide
 # <version> is QorFileList's version resource (viewer/res/QorFileList.rc);
 # the firmware library has no version of its own and ships under the same.
-# Checks, failing the run: the programs import only Windows' own DLLs, and
-# both carry that version in their version resources; the shipped
+# Checks, failing the run: both programs carry <version> in their version
+# resources, and every function they import is in the reviewed list of what
+# Windows 7 SP1 has (scripts/windows-imports.sh); the shipped
 # libwater_mark.so shows every fact Android's loader needs
 # (scripts/android-loader-facts.sh).
 #   scripts/package.sh [--out DIR]
@@ -43,20 +44,6 @@ echo "package: building the i686 programs, the Android library and the glyph gen
     cmake --preset host && cmake --build build/host --target wm_glyphgen
 } > "$log" 2>&1 || { tail -20 "$log" >&2; echo "package: the build failed (see $log)" >&2; exit 1; }
 
-# Windows' own DLLs (upper case); anything else would have to be shipped.
-system_dlls=" ADVAPI32.DLL BCRYPT.DLL COMCTL32.DLL COMDLG32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL OLE32.DLL
-  OLEAUT32.DLL SHELL32.DLL SHLWAPI.DLL USER32.DLL VERSION.DLL WINSPOOL.DRV "
-check_imports() {
-  local exe=$1 dll bad=0
-  for dll in $(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
-    if [[ $system_dlls != *" ${dll^^} "* ]]; then
-      echo "package: $(basename "$exe") imports $dll, which Windows does not have" >&2
-      bad=1
-    fi
-  done
-  return $bad
-}
-
 # The numbers of the version resource's fixed part (signature FEEF04BD):
 # file version and product version, as a.b.c.d each.
 check_version() {
@@ -81,9 +68,14 @@ echo "package: version $version; checking imports and version resources"
 for exe in QorFileList QorExport; do
   src=$(find build/win32/viewer -name "$exe.exe" -type f | head -1)
   i686-w64-mingw32-strip -o "$pc/$exe.exe" "$src"
-  check_imports "$pc/$exe.exe"
   check_version "$pc/$exe.exe"
 done
+# Function by function: a DLL or function missing from the list, or newer
+# than the oldest Windows supported, is named and stops the package.
+if ! scripts/windows-imports.sh "$pc/QorFileList.exe" "$pc/QorExport.exe" | sed 's/^/package:   /'; then
+  echo "package: the programs import what the oldest Windows supported may lack" >&2
+  exit 1
+fi
 cp packaging/pc-guide.txt "$pc/README.txt"
 # Windows readers get Windows line ends.
 sed -i 's/$/\r/' "$pc/README.txt"

@@ -35,16 +35,19 @@ if [[ -z ${DISPLAY:-} ]]; then
   export DISPLAY=${QOR_XVFB_DISPLAY:-:93}
 fi
 
-exe=$here/$build/viewer/app/QorFileList.exe
 probe=$here/$build/viewer/browser/qor_viewer_probe.exe
-library_folder=$here/$build/qorlib/standard
 card_folder=$here/platform/win/qorlib/sample-card
-# The program looks for QORLib.dll beside itself and then through the
-# system's search, which includes the current folder.
+# Installed as a user would have it: the program takes QORLib.dll only from
+# beside itself (or the system folder), so both go into a folder of their own.
+installed=$here/$build/viewer-demo-installed
+rm -rf "$installed"
+mkdir -p "$installed"
+cp "$here/$build/viewer/app/QorFileList.exe" "$here/$build/qorlib/standard/QORLib.dll" "$installed/"
+exe=$installed/QorFileList.exe
 export QOR_CARD_DIR="Z:${card_folder//\//\\}"
 
-log "starting QorFileList.exe (card: $card_folder)"
-(cd "$library_folder" && exec "$wine_run" win64 "$exe") >"$here/$build/viewer-demo.log" 2>&1 &
+log "starting QorFileList.exe from $installed (card: $card_folder)"
+"$wine_run" win64 "$exe" >"$here/$build/viewer-demo.log" 2>&1 &
 viewer_pid=$!
 
 # Prints the first visible window of the viewer whose title matches the

@@ -1,7 +1,8 @@
 #include "QorFileListApp.h"
 
-#include <commctrl.h>
+#include <afxcmn.h>
 
+#include "DllSearch.h"
 #include "QorFileListDlg.h"
 #include "ViewerClass.h"
 
@@ -17,7 +18,13 @@ CQorFileListApp theApp;
 BEGIN_MESSAGE_MAP(CQorFileListApp, CWinAppEx)
 END_MESSAGE_MAP()
 
-CQorFileListApp::CQorFileListApp() {}
+// The application object is built during static initialisation, before the
+// framework's main routine runs and before anything of the program loads a
+// library: the earliest point of our own code. From here on no library comes
+// from the current folder or a PATH folder (the program runs as
+// administrator); what Windows loaded for the program's imports before this
+// are Known DLLs of the system folder.
+CQorFileListApp::CQorFileListApp() { DllSearch::LimitToSystemFolder(); }
 
 BOOL CQorFileListApp::InitInstance() {
   if (!RegisterViewerWindowClass(AfxGetInstanceHandle())) return FALSE;
@@ -34,7 +41,7 @@ BOOL CQorFileListApp::InitInstance() {
   INITCOMMONCONTROLSEX icc = {};
   icc.dwSize = sizeof icc;
   icc.dwICC = 0xFF;
-  ::InitCommonControlsEx(&icc);
+  AfxInitCommonControlsEx(&icc);
 
   CWinAppEx::InitInstance();
   AfxEnableControlContainer();

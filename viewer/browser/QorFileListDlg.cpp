@@ -184,7 +184,7 @@ BOOL CQorFileListDlg::OnInitDialog() {
 }
 
 BYTE CQorFileListDlg::BindRecorder() {
-  if (!m_QorLib.Load("")) {
+  if (!m_QorLib.Load(g_strQorLibFolder)) {
     MessageBox("QORLib failed...", "11", MB_OK);
     return 0;
   }

@@ -10,6 +10,7 @@
 
 #include "CommandLine.h"
 #include "ConsoleText.h"
+#include "DllSearch.h"
 #include "ExportFolder.h"
 #include "ExportSession.h"
 #include "ExportPlan.h"
@@ -311,6 +312,9 @@ int RunVerify() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything loads a library: none may come from the current folder
+  // or a PATH folder of a script that runs this as administrator.
+  DllSearch::LimitToSystemFolder();
   std::vector<std::string> args(argv + 1, argv + argc);
   Options options;
   std::string error;

@@ -2,7 +2,11 @@
 
 #include <cstddef>
 
+#include "DllSearch.h"
+
 const CString g_strQorLibName("QORLib.dll");
+
+CString g_strQorLibFolder;
 
 namespace {
 
@@ -105,15 +109,15 @@ int CQorLib::Make_Picture_File(const char* pszName, DWORD* pdwLength, BYTE* pBuf
 HMODULE LoadLibraryFrom(LPCTSTR lpszFolder, LPCTSTR lpszName) {
   HMODULE hModule = nullptr;
   if (lpszFolder != nullptr && lpszFolder[0] != '\0') {
-    hModule = LoadLibraryA(CString(lpszFolder) + "\\" + lpszName);
+    hModule = DllSearch::LoadAt(CString(lpszFolder) + "\\" + lpszName);
     if (hModule != nullptr) return hModule;
   }
   CString strFolder;
   if (GetModuleFolder(nullptr, strFolder)) {
-    hModule = LoadLibraryA(strFolder + "\\" + lpszName);
+    hModule = DllSearch::LoadAt(strFolder + "\\" + lpszName);
     if (hModule != nullptr) return hModule;
   }
-  return LoadLibraryA(lpszName);
+  return DllSearch::LoadSystemLibrary(lpszName);
 }
 
 int GetModuleFolder(HMODULE hModule, CString& strFolder) {

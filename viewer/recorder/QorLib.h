@@ -14,6 +14,13 @@
 // The library's file name, created when the program starts.
 extern const CString g_strQorLibName;
 
+// The folder that the main window hands to Load. Empty in the programs, so
+// that the library comes from beside the program or from the system folder.
+// Only tests that run the window inside their own process point it at a
+// stand-in's folder; nothing the programs read (command line, environment,
+// files) can set it.
+extern CString g_strQorLibFolder;
+
 // Slots in the order Load looks their names up: slot order, except that
 // QOR_Set_Pcfolder follows QOR_Set_Seek_Pos.
 extern const std::array<int, QOR_SLOT_COUNT> g_QorLookupOrder;
@@ -58,8 +65,11 @@ class CQorLib {
   }
 };
 
-// Loads lpszName from lpszFolder if one is given, else from the program's own
-// folder, else through the system's search; the first that yields a module.
+// Loads lpszName by its full path: from lpszFolder if one is given, else from
+// the program's own folder, else from the system folder; the first that
+// yields a module. Never by bare name: the programs run as administrator, and
+// a copy planted in the current folder or a PATH folder must not run. What the
+// library imports is looked for beside it and in the system folder.
 HMODULE LoadLibraryFrom(LPCTSTR lpszFolder, LPCTSTR lpszName);
 
 // 1 and the folder of the module (null: the program), without a trailing

@@ -1,5 +1,7 @@
 #include "WindowKit.h"
 
+#include <afxcmn.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -124,9 +126,15 @@ bool CardOnDriveF::DriveGeometry(const std::u16string& path, unsigned char* geom
   return true;
 }
 
+WindowLibraryFolder::WindowLibraryFolder(const std::string& folder) : m_old(g_strQorLibFolder) {
+  g_strQorLibFolder = folder.c_str();
+}
+
+WindowLibraryFolder::~WindowLibraryFolder() { g_strQorLibFolder = m_old; }
+
 bool PrepareWindows() {
   INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
-  if (!::InitCommonControlsEx(&icc)) return false;
+  if (!AfxInitCommonControlsEx(&icc)) return false;
   WNDCLASSA wc = {};
   const HINSTANCE hInstance = ::GetModuleHandleA(nullptr);
   return ::GetClassInfoA(hInstance, kViewerName, &wc) || RegisterViewerWindowClass(hInstance);

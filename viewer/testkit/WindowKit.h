@@ -1,7 +1,8 @@
 // Test kit of the viewer's window tests: the main window's control ids by
 // category, window and list texts, card descriptions, the card's drive in
-// place of the machine's, the set-up that every window test program needs
-// and window hooks of the test's thread.
+// place of the machine's, the stand-in library that the window binds, the
+// set-up that every window test program needs and window hooks of the
+// test's thread.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "CardDiscovery.h"
+#include "QorLib.h"
+#include "QorTestSupport.h"
 
 namespace qorui {
 
@@ -61,6 +64,31 @@ class CardOnDriveF : public CardDiscovery::DeviceAccess {
  private:
   std::uint32_t m_cardDisk;
   bool m_withCard;
+};
+
+// Points the main window's binding at a folder while the object lives
+// (g_strQorLibFolder, empty again after): the window loads QORLib.dll from
+// there, as an installed program loads the copy beside itself.
+class WindowLibraryFolder {
+ public:
+  explicit WindowLibraryFolder(const std::string& folder);
+  ~WindowLibraryFolder();
+  WindowLibraryFolder(const WindowLibraryFolder&) = delete;
+  WindowLibraryFolder& operator=(const WindowLibraryFolder&) = delete;
+
+ private:
+  CString m_old;
+};
+
+// A stand-in variant that the main window binds while the object lives, held
+// by the test for its call records (the window and the test share the one
+// module).
+class BoundStandIn : public qortest::StandIn {
+ public:
+  explicit BoundStandIn(const char* variant) : StandIn(variant), m_binding(Folder()) {}
+
+ private:
+  WindowLibraryFolder m_binding;
 };
 
 // Registers the common controls and, unless the program has it already,

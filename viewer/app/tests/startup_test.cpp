@@ -1,10 +1,11 @@
 // Starts QorFileList.exe as separate processes and looks at the program file
-// itself. The children run in the stand-in library's folder, where the
-// system's search finds QORLib.dll, with a card described in a temporary
-// folder.
+// itself. Each child is an installed copy: the program in a folder of its
+// own with the stand-in QORLib.dll beside it, a card described in a
+// temporary folder.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include "BlockedCall.h"
 #include "ExportKit.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,22 +59,35 @@ void Pause(DWORD ms) {
   ::CloseHandle(never);
 }
 
+// How a viewer is installed and started.
+struct ViewerSetup {
+  // The stand-in variant beside the program, or null for none.
+  const char* variant = "standard";
+  // The current folder it starts in; empty: this test's own.
+  std::string currentFolder;
+  // Further files beside the program: (file, name it gets).
+  std::vector<std::pair<std::string, std::string>> beside;
+};
+
 class Viewer {
  public:
-  // Started in the folder of a stand-in variant, where it finds QORLib.dll.
-  explicit Viewer(const char* variant = "standard") {
-    std::string command = "\"" + ViewerPath() + "\"";
-    const std::string folder = qortest::VariantFolder(variant);
+  explicit Viewer(const ViewerSetup& setup = ViewerSetup()) : m_install(ViewerPath(), setup.variant) {
+    bool installed = m_install.Ready();
+    for (const auto& file : setup.beside) installed = m_install.Add(file.first, file.second) && installed;
+    if (!installed) return;
+    std::string command = "\"" + m_install.Program() + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    m_started = ::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                                 &m_pi) != FALSE;
+    m_started =
+        ::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                         setup.currentFolder.empty() ? nullptr : setup.currentFolder.c_str(), &si, &m_pi) != FALSE;
   }
+  // The process ends before its installation's folder goes.
   ~Viewer() {
     if (!m_started) return;
     if (::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) {
       if (HWND w = Window()) ::PostMessageA(w, WM_CLOSE, 0, 0);
-      if (!WaitPumping(m_pi.hProcess, 30000)) ::TerminateProcess(m_pi.hProcess, 99);
+      if (!WaitPumping(m_pi.hProcess, 30000)) End();
     }
     ::CloseHandle(m_pi.hThread);
     ::CloseHandle(m_pi.hProcess);
@@ -82,6 +97,7 @@ class Viewer {
 
   bool Started() const { return m_started; }
   DWORD Id() const { return m_pi.dwProcessId; }
+  const std::string& InstallFolder() const { return m_install.Path(); }
 
   // This process's visible main window, if any.
   HWND Window() const {
@@ -126,10 +142,63 @@ class Viewer {
     return found;
   }
 
+  // A visible message box of this process, if any.
+  HWND MessageBoxShown() const {
+    struct Search {
+      DWORD pid;
+      HWND found;
+    } search = {m_pi.dwProcessId, nullptr};
+    ::EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          Search* s = reinterpret_cast<Search*>(p);
+          DWORD pid = 0;
+          ::GetWindowThreadProcessId(w, &pid);
+          if (pid != s->pid || !::IsWindowVisible(w) || !qorui::IsMessageBox(w)) return TRUE;
+          s->found = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  HWND WaitForMessageBox(DWORD timeoutMs) const {
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < timeoutMs) {
+      if (HWND box = MessageBoxShown()) return box;
+      if (::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0) return nullptr;
+      Pause(100);
+    }
+    return nullptr;
+  }
+
+  // The full paths of the modules loaded in the process now.
+  std::vector<std::string> Modules() const {
+    std::vector<std::string> paths;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, m_pi.dwProcessId);
+    if (snapshot == INVALID_HANDLE_VALUE) return paths;
+    std::unique_ptr<void, decltype(&::CloseHandle)> closer(snapshot, &::CloseHandle);
+    MODULEENTRY32 module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = ::Module32First(snapshot, &module); more; more = ::Module32Next(snapshot, &module))
+      paths.push_back(module.szExePath);
+    return paths;
+  }
+
  private:
+  qortest::Installation m_install;
   PROCESS_INFORMATION m_pi = {};
   bool m_started = false;
 };
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+bool SameFolder(const std::string& a, const std::string& b) { return ::lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+std::string SystemFolder() {
+  char folder[MAX_PATH] = {};
+  const UINT n = ::GetSystemDirectoryA(folder, MAX_PATH);
+  return std::string(folder, n < MAX_PATH ? n : 0);
+}
 
 // A window of this test process, put in front of the viewer.
 class FrontWindow {
@@ -220,6 +289,84 @@ TEST(ViewerStartup, CopyStartedBeforeTheFirstShowsItsWindow) {
   }
   EXPECT_TRUE(Viewer::AllViewerWindows().empty());
   ::CloseHandle(mutex);
+}
+
+std::string BaseName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('\\') + 1);
+  for (char& c : name) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// The program runs as administrator: a QORLib.dll only in the folder it was
+// started in, or only in a folder on its PATH, is neither loaded nor called.
+// The window says so and runs on without the library.
+TEST(ViewerLibrary, OnlyInTheCurrentFolderOrOnPathItIsNotLoaded) {
+  struct Case {
+    const char* where;
+    bool onPath;
+  };
+  for (const Case& c : {Case{"the current folder", false}, Case{"a PATH folder", true}}) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(Viewer::AllViewerWindows().empty()) << "a viewer runs already";
+    qortest::TempCard card;
+    qortest::TempFolder logFolder;
+    qortest::ScopedEnv log("QOR_CALL_LOG", logFolder.File("calls.log").c_str());
+    std::unique_ptr<qortest::PathFolder> path(c.onPath ? new qortest::PathFolder(qortest::VariantFolder("standard"))
+                                                       : nullptr);
+    ViewerSetup setup;
+    setup.variant = nullptr;
+    if (!c.onPath) setup.currentFolder = qortest::VariantFolder("standard");
+    Viewer viewer(setup);
+    ASSERT_TRUE(viewer.Started());
+
+    const HWND box = viewer.WaitForMessageBox(kStartTimeoutMs);
+    ASSERT_NE(box, nullptr) << "no failure box";
+    EXPECT_EQ(qorui::WindowText(::GetDlgItem(box, 0xFFFF)), "QORLib failed...");  // the box's text
+    for (const std::string& module : viewer.Modules()) EXPECT_NE(BaseName(module), "qorlib.dll") << module;
+    std::string calls;
+    qortest::ReadFile(logFolder.File("calls.log"), &calls);
+    EXPECT_EQ(calls, "") << "the library was called";
+
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    const HWND window = viewer.WaitForWindow(kStartTimeoutMs);
+    ASSERT_NE(window, nullptr) << "the window runs on without the library";
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(viewer.WaitForExit(kStopTimeoutMs), 0u);
+  }
+}
+
+// A COMCTL32.DLL beside the program (QorMarker.dll, which notes its loads)
+// is not loaded: the program imports nothing from comctl32.dll and takes it
+// from the system folder. Of the installation's folder only the program and
+// QORLib.dll are loaded.
+TEST(ViewerLibrary, ComCtl32BesideTheProgramIsNotLoaded) {
+  ASSERT_TRUE(Viewer::AllViewerWindows().empty()) << "a viewer runs already";
+  qortest::TempCard card;
+  qortest::TempFolder logFolder;
+  qortest::ScopedEnv log("QOR_MARKER_LOG", logFolder.File("loads.txt").c_str());
+  ViewerSetup setup;
+  setup.beside = {{qortest::WinPath(QOR_MARKER_DLL), "COMCTL32.DLL"}};
+  Viewer viewer(setup);
+  ASSERT_TRUE(viewer.Started());
+  const HWND window = viewer.WaitForWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+
+  std::string loads;
+  qortest::ReadFile(logFolder.File("loads.txt"), &loads);
+  EXPECT_EQ(loads, "") << "the planted library was loaded";
+  bool comctl32 = false;
+  for (const std::string& module : viewer.Modules()) {
+    const std::string name = BaseName(module);
+    if (SameFolder(FolderOf(module), viewer.InstallFolder()))
+      EXPECT_TRUE(name == "qorfilelist.exe" || name == "qorlib.dll") << module;
+    if (name == "comctl32.dll") {
+      comctl32 = true;
+      EXPECT_TRUE(SameFolder(FolderOf(module), SystemFolder())) << module;
+    }
+  }
+  EXPECT_TRUE(comctl32) << "the common controls come from the system folder";
+  ::PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(viewer.WaitForExit(kStopTimeoutMs), 0u);
 }
 
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {

@@ -339,7 +339,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qorui::PrepareWindows();
-  ::SetDllDirectoryA(qortest::VariantFolder("standard").c_str());
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
 
   qortest::TempCard card("disk 2\n");
   g_pCard = &card;

@@ -420,7 +420,7 @@ TEST_F(CloseDuringWork, WhileTheListsLoad) {
     bool workAtClose = false;
     DWORD closedAt = 0;
     {
-      StandIn lib("standard");
+      qorui::BoundStandIn lib("standard");
       ASSERT_TRUE(lib.Ready()) << round;
       const Watchdog::Armed armed(m_watchdog, round, &lib, kRoundBoundMs);
       CheckAtFirstPass();
@@ -501,7 +501,7 @@ TEST_F(CloseDuringWork, WhileTheCardWatchChecks) {
     DWORD closedAt = 0;
     DWORD runEnded = 0;
     {
-      StandIn lib("standard");
+      qorui::BoundStandIn lib("standard");
       ASSERT_TRUE(lib.Ready()) << round;
       const Watchdog::Armed armed(m_watchdog, round, &lib, kRoundBoundMs);
       CheckAtFirstPass();
@@ -611,7 +611,7 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
     bool mainWentFirst = false;
     bool mainOpenAfterExport = false;
     {
-      StandIn lib("standard");
+      qorui::BoundStandIn lib("standard");
       ASSERT_TRUE(lib.Ready()) << round;
       const Watchdog::Armed armed(m_watchdog, round, &lib, kRoundBoundMs);
       CheckAtFirstPass();
@@ -731,7 +731,7 @@ TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
     qortest::TempCard card(description);
     qorui::ScratchOutputFolder folder(true);
     const ExportCallBound bound(1500);
-    StandIn lib("standard");
+    qorui::BoundStandIn lib("standard");
     ASSERT_TRUE(lib.Ready());
     const Watchdog::Armed armed(m_watchdog, "export past the bound", &lib, 60000);
     CheckAtFirstPass();

@@ -1,7 +1,6 @@
 // The real main window, run modally in this process against the stand-in
-// recorder library. The library is found through the system's search: this
-// program's folder holds none, and each test names a variant's folder with
-// SetDllDirectory.
+// recorder library. This program's folder holds none: each test points the
+// window's binding at a variant's folder (qorui::WindowLibraryFolder).
 #include "QorFileListDlg.h"
 
 #include "BlockedCallLog.h"
@@ -35,8 +34,6 @@ const char kCp949Requesting[] =
 const char kCp949AboutMenu[] = "QorFileList \xC1\xA4\xBA\xB8(&A)...";       // QorFileList 정보(&A)...
 
 const int kCardDisk = 2;
-
-void UseLibraryFrom(const std::string& folder) { ASSERT_TRUE(::SetDllDirectoryA(folder.c_str())); }
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new qorui::WindowEnvironment);
 
@@ -173,7 +170,7 @@ class FreshWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_card.reset(new qortest::TempCard());
-    UseLibraryFrom(qortest::VariantFolder("standard"));
+    const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
     Driver driver;
     s_shot.reset(new WindowSnapshot);
     bool loadedWhileOpen = false;
@@ -661,7 +658,7 @@ TEST(DialogTemplateStyles, AboutBoxIsAModalFrameWithCaption) {
 // disk to the window through the callback.
 TEST(MainWindowWorker, CardReportReachesTheWindow) {
   qortest::TempCard card;
-  UseLibraryFrom(qortest::VariantFolder("standard"));
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
   Driver driver;
   BYTE reported = 0;
   BYTE workerByte = 0;
@@ -688,7 +685,7 @@ struct KeyCase {
 class MainWindowKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(MainWindowKeys, KeyOnAListEndsTheModalRun) {
-  UseLibraryFrom(qortest::VariantFolder("standard"));
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
   Driver driver;
   CQorFileListDlg dlg;
   driver.Then([&](HWND h) {
@@ -708,7 +705,7 @@ INSTANTIATE_TEST_SUITE_P(EnterAndEsc, MainWindowKeys,
                          ::testing::Values(KeyCase{VK_RETURN, IDOK}, KeyCase{VK_ESCAPE, IDCANCEL}));
 
 TEST(MainWindowSystemCommands, AboutBoxOpensOnCommand0x0010) {
-  UseLibraryFrom(qortest::VariantFolder("standard"));
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
   Driver driver(180000);
   CWinApp app;  // as in the program, the main window owns dialogs without a parent
   CQorFileListDlg dlg;
@@ -777,7 +774,7 @@ TEST(MainWindowSystemCommands, AboutBoxOpensOnCommand0x0010) {
 }
 
 TEST(MainWindowSystemCommands, OtherCommandsGoToTheDefaultHandling) {
-  UseLibraryFrom(qortest::VariantFolder("standard"));
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
   Driver driver;
   CQorFileListDlg dlg;
   driver.Then([](HWND h) {
@@ -832,7 +829,7 @@ WindowAfterFailure RunThroughFailure(CQorFileListDlg& dlg, Driver& driver, DWORD
 
 TEST(MainWindowFailures, LibraryWhoseContextCannotOpen) {
   qortest::TempCard card(qortest::kCreateFailsLine);
-  UseLibraryFrom(qortest::VariantFolder("standard"));
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
   Driver driver;
   WindowAfterFailure after;
   {
@@ -850,7 +847,7 @@ TEST(MainWindowFailures, LibraryWhoseContextCannotOpen) {
 
 TEST(MainWindowFailures, LibraryMissing) {
   qortest::TempFolder empty;
-  UseLibraryFrom(empty.Path());
+  const qorui::WindowLibraryFolder library(empty.Path());
   Driver driver;
   CQorFileListDlg dlg;
   const WindowAfterFailure after = RunThroughFailure(dlg, driver, 0);
@@ -860,7 +857,7 @@ TEST(MainWindowFailures, LibraryMissing) {
 
 TEST(MainWindowFailures, WorkerThatCannotStart) {
   qortest::TempCard card;
-  UseLibraryFrom(qortest::VariantFolder("standard"));
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
   Driver driver;
   WindowAfterFailure after;
   {
@@ -882,7 +879,7 @@ TEST(MainWindowFailures, WorkerThatCannotStart) {
 // outlives them, and the window's object destroys it once.
 TEST(MainWindowShutdown, ListsLeaveTheSharedImageListToTheWindow) {
   qortest::TempCard card;
-  UseLibraryFrom(qortest::VariantFolder("standard"));
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
   Driver driver;
   HIMAGELIST shown[4] = {};
   CQorFileListDlg dlg;
@@ -910,8 +907,7 @@ TEST(MainWindowShutdown, ListsLeaveTheSharedImageListToTheWindow) {
 TEST(MainWindowShutdown, WorkerLeavesTheLibraryBeforeItIsReleased) {
   BlockedCallLog blocked;
   qortest::TempCard card(qortest::DelayLine("check", 5000));
-  UseLibraryFrom(qortest::VariantFolder("standard"));
-  qortest::StandIn probe("standard");
+  qorui::BoundStandIn probe("standard");
   ASSERT_TRUE(probe.Ready());
 
   Driver driver;

@@ -121,7 +121,7 @@ std::string BoundaryCard() {
 
 TEST(RecordingBrowser, CardInPlaceLoadsOnceWithRowsSummariesAndTitle) {
   qortest::TempCard card(BoundaryCard());
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   ASSERT_TRUE(lib.Ready());
   CardOnDriveF drives(2);
   Driver driver;
@@ -167,7 +167,7 @@ TEST(RecordingBrowser, CardInPlaceLoadsOnceWithRowsSummariesAndTitle) {
 
 TEST(RecordingBrowser, EmptyCardShowsByteSummariesAndNoDriveGivesEmptyBrackets) {
   qortest::TempCard card("disk 2\n");
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(2, false);
   Driver driver;
   std::vector<std::string> summaries(4);
@@ -196,7 +196,7 @@ TEST(RecordingBrowser, TenThousandRecordingsInOneCategory) {
   for (int i = 0; i < 10000; ++i)
     description += qorui::CardLine("Normal", "NO" + std::to_string(100000 + i), 'I', 1048576, 60);
   qortest::TempCard card(description);
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(2);
   Driver driver;
   std::string summary;
@@ -231,7 +231,7 @@ TEST(RecordingBrowser, TakingTheCardOutEmptiesAndPuttingItBackLoadsExactlyOnceMo
   const std::string description =
       "disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 5000, 61) + qorui::CardLine("Photo", "PH1.jpg", 'J', 700, 0);
   qortest::TempCard card(description);
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(2);
   Driver driver;
   LONG loadsAfterFirst = -1, loadsWhileOut = -1;
@@ -289,7 +289,7 @@ TEST(RecordingBrowser, TakingTheCardOutEmptiesAndPuttingItBackLoadsExactlyOnceMo
 TEST(RecordingBrowser, WithoutCardReloadShowsTheMessageBox) {
   qortest::TempCard card("disk 2\n");
   card.Remove();
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(2);
   Driver driver;
   std::string title;
@@ -324,7 +324,7 @@ TEST(RecordingBrowser, WithoutCardReloadShowsTheMessageBox) {
 // none for Reload, which empties the lists and says so.
 TEST(RecordingBrowser, DiskNumber200LoadsButReloadSaysNoCard) {
   qortest::TempCard card("disk 200\n" + qorui::CardLine("Park", "PK1", 'M', 100, 1));
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(200);
   Driver driver;
   std::string title, titleAfter, parkSummary, parkSummaryAfter;
@@ -369,7 +369,7 @@ TEST(RecordingBrowser, DiskNumber200LoadsButReloadSaysNoCard) {
 TEST(RecordingBrowser, ReloadWithTheCardLoadsAgainWithoutAMessage) {
   qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1) +
                          qorui::CardLine("Event", "EV2", 'E', 100, 1));
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(2);
   Driver driver;
   std::vector<int> checksAfter;
@@ -476,7 +476,7 @@ TEST(RecordingBrowser, DetailsMenuOfAVideoAndAPhotoRowAsksTheListsCategory) {
   qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV_DETAIL", 'E', 62914560, 60, kDetails) +
                          qorui::CardLine("Event", "NO_FROM_EV", 'I', 1000, 10, kDetails) +
                          qorui::CardLine("Photo", "PH_1.jpg", 'J', 4000, 0, "0 1 0 1201 0 120 0 160 0 0"));
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(2);
   MenuWatch watch(lib);
   ASSERT_TRUE(watch.Hooked());
@@ -544,7 +544,7 @@ TEST(RecordingBrowser, DetailsMenuOfAVideoAndAPhotoRowAsksTheListsCategory) {
 
 TEST(RecordingBrowser, ClickOutsideTheRowsAndDoubleClickChangeNothing) {
   qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1));
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(2);
   MenuWatch watch(lib);
   Driver driver;
@@ -581,7 +581,7 @@ TEST(RecordingBrowser, ClickOutsideTheRowsAndDoubleClickChangeNothing) {
 TEST(RecordingBrowser, CheckAllTogglesByItsByteAcrossAReload) {
   qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1) +
                          qorui::CardLine("Event", "EV2", 'E', 100, 1) + qorui::CardLine("Event", "EV3", 'E', 100, 1));
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(2);
   Driver driver;
   std::vector<std::vector<int>> seen;
@@ -647,7 +647,7 @@ TEST(RecordingBrowserLoads, CardTakenOutDuringALoad) {
   qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1) +
                          qorui::CardLine("Normal", "NO1", 'I', 100, 1) + qorui::CardLine("Park", "PK1", 'M', 100, 1) +
                          qorui::CardLine("Photo", "PH1", 'J', 100, 0) + qortest::DelayLine("list", 1500));
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   ASSERT_TRUE(lib.Ready());
   CardOnDriveF drives(2);
   Driver driver;
@@ -700,7 +700,7 @@ TEST(RecordingBrowserLoads, SecondLoadWhileRowsAreComingIn) {
     }
   }
   qortest::TempCard card(description);
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   CardOnDriveF drives(2);
   Driver driver;
   int rowsAtSecond = -1;
@@ -743,7 +743,7 @@ TEST(RecordingBrowserLoads, SecondLoadWhileRowsAreComingIn) {
 // waits for it, so the loader is gone before the library is released.
 TEST(RecordingBrowserLoads, WindowClosedDuringALoad) {
   qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EV1", 'E', 100, 1) + qortest::DelayLine("list", 1500));
-  StandIn lib("standard");
+  qorui::BoundStandIn lib("standard");
   ASSERT_TRUE(lib.Ready());
   CardOnDriveF drives(2);
   Driver driver;

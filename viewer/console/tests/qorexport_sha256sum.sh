@@ -2,6 +2,8 @@
 # One export of the sample card by QorExport.exe under Wine, then the
 # manifest it wrote checked by the host's sha256sum:
 #   qorexport_sha256sum.sh win64|win32 QorExport.exe STAND-IN-FOLDER CARD-FOLDER [--ctrl-c]
+# The program runs as installed: a copy in a folder of its own with the
+# stand-in's QORLib.dll beside it.
 # With --ctrl-c, also an export stopped by Ctrl+C (SIGINT, which Wine hands to
 # the program's console handler) during its second recording, from a copy of
 # the card whose description has the make calls block 3 seconds. The
@@ -18,16 +20,19 @@ if [[ -e $folder ]]; then
   mv "$folder" "$saved"
 fi
 slowcard=
+installed=$(mktemp -d)
 restore() {
-  rm -rf "$folder"
+  rm -rf "$folder" "$installed"
   if [[ -n $saved ]]; then mv "$saved" "$folder"; fi
   if [[ -n $slowcard ]]; then rm -rf "$slowcard"; fi
 }
 trap restore EXIT
+cp "$exe" "$standin/QORLib.dll" "$installed/"
+exe=$installed/$(basename "$exe")
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 status=0
-QOR_CARD_DIR=$(winpath "$card") WINEPATH=$(winpath "$standin") \
+QOR_CARD_DIR=$(winpath "$card") \
   "$runner" "$arch" "$exe" export --category event,photo > "$folder.out" 2> "$folder.err" || status=$?
 cat "$folder.out" "$folder.err"
 rm -f "$folder.out" "$folder.err"
@@ -63,7 +68,7 @@ slowcard=$(mktemp -d)
 cp -r "$card/." "$slowcard"
 printf '\ndelay make 3000\n' >> "$slowcard/card.txt"
 rm -rf "$folder"
-QOR_CARD_DIR=$(winpath "$slowcard") WINEPATH=$(winpath "$standin") \
+QOR_CARD_DIR=$(winpath "$slowcard") \
   "$runner" "$arch" "$exe" export --category event > "$folder.out" 2> "$folder.err" &
 pid=$!
 for _ in $(seq 600); do

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,19 +25,8 @@ struct Outcome {
   std::string err;
 };
 
-struct HandleCloser {
-  void operator()(void* h) const {
-    if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-  }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
-
-// What the program printed, its text-mode line ends as "\n".
-std::string Drain(HANDLE pipe) {
-  std::string text;
-  char buffer[4096];
-  DWORD read = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+// A text's Windows line ends as "\n": the program writes in text mode.
+std::string UnixLineEnds(const std::string& text) {
   std::string lines;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
@@ -46,42 +34,27 @@ std::string Drain(HANDLE pipe) {
   return lines;
 }
 
-// Runs the program with the stand-in's folder first on the search path and
-// the given arguments; its standard output and error apart. The card's lines
-// say how the stand-in behaves.
-Outcome RunQorExport(const std::string& arguments) {
-  Outcome run;
-  char path[32768] = {};
-  ::GetEnvironmentVariableA("PATH", path, sizeof path);
-  qortest::ScopedEnv searchPath("PATH", (qortest::VariantFolder("standard") + ";" + path).c_str());
-
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE outRead, outWrite, errRead, errWrite;
-  if (!::CreatePipe(&outRead, &outWrite, &inherit, 0) || !::CreatePipe(&errRead, &errWrite, &inherit, 0)) return run;
-  Handle hOutRead(outRead), hOutWrite(outWrite), hErrRead(errRead), hErrWrite(errWrite);
-  ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = outWrite;
-  si.hStdError = errWrite;
-  PROCESS_INFORMATION pi = {};
-  std::string command = "\"" + qortest::WinPath(QOR_EXPORT_EXE) + "\" " + arguments;
-  if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return run;
-  Handle hProcess(pi.hProcess), hThread(pi.hThread);
-  hOutWrite.reset();
-  hErrWrite.reset();
-  // Both pipes at once, so that neither fills up while the other is read.
-  std::thread errReader([&] { run.err = Drain(errRead); });
-  run.out = Drain(outRead);
-  errReader.join();
-  ::WaitForSingleObject(pi.hProcess, INFINITE);
-  ::GetExitCodeProcess(pi.hProcess, &run.status);
-  return run;
+// Runs a copy of the program with the given arguments in a folder (empty:
+// this test's own current folder); its standard output and error apart.
+Outcome RunProgram(const std::string& program, const std::string& arguments, const std::string& folder) {
+  const qortest::ProgramRun run = qortest::RunProgram("\"" + program + "\" " + arguments, folder);
+  Outcome outcome;
+  outcome.status = static_cast<DWORD>(run.status);
+  outcome.out = UnixLineEnds(run.out);
+  outcome.err = UnixLineEnds(run.err);
+  return outcome;
 }
+
+// The program as installed: a copy with the stand-in's QORLib.dll beside it,
+// made once for this test program.
+const std::string& InstalledProgram() {
+  static const qortest::Installation installed(qortest::WinPath(QOR_EXPORT_EXE), "standard");
+  return installed.Program();
+}
+
+// Runs the installed program with the given arguments. The card's lines say
+// how the stand-in behaves.
+Outcome RunQorExport(const std::string& arguments) { return RunProgram(InstalledProgram(), arguments, ""); }
 
 std::string Describe(const Outcome& run) {
   return "exit " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "--- stderr\n" + run.err;
@@ -302,6 +275,31 @@ TEST_F(SampleCard, ExitStatusesOfArgumentsLibraryAndCard) {
   EXPECT_TRUE(Contains(missing.err, "no card within 2 seconds")) << missing.err;
   EXPECT_GE(took, 1900u) << "it waits for the card";
   EXPECT_FALSE(ScratchOutputFolder::Exists());
+}
+
+// Scripts run the program as administrator from any folder: a QORLib.dll
+// only in its current folder or only on its PATH is neither loaded nor
+// called, and the program ends with its "could not be loaded" status.
+TEST(LibraryPlace, OnlyInTheCurrentFolderOrOnPathItIsNotLoaded) {
+  const qortest::Installation alone(qortest::WinPath(QOR_EXPORT_EXE), nullptr);
+  ASSERT_TRUE(alone.Ready());
+  qortest::ScopedEnv card("QOR_CARD_DIR", qortest::WinPath(QOR_SAMPLE_CARD_DIR).c_str());
+  qortest::TempFolder logFolder;
+  qortest::ScopedEnv log("QOR_CALL_LOG", logFolder.File("calls.log").c_str());
+  const std::string standin = qortest::VariantFolder("standard");
+
+  const Outcome inCurrent = RunProgram(alone.Program(), "list --wait 1", standin);
+  EXPECT_EQ(inCurrent.status, 4u) << Describe(inCurrent);
+  EXPECT_TRUE(Contains(inCurrent.err, "QORLib.dll could not be loaded")) << inCurrent.err;
+
+  Outcome onPath;
+  {
+    const qortest::PathFolder searchPath(standin);
+    onPath = RunProgram(alone.Program(), "list --wait 1", "");
+  }
+  EXPECT_EQ(onPath.status, 4u) << Describe(onPath);
+
+  EXPECT_EQ(ReadAll(logFolder.File("calls.log")), "") << "the library was called";
 }
 
 // The card has the library write wherever a name points: names that are no

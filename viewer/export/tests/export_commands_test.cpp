@@ -230,7 +230,7 @@ class ExportCommandsInTheWindow : public ::testing::Test {
 
     qortest::TempCard card(kCard);
     ScratchOutputFolder folder(false);
-    qortest::StandIn probe("standard");
+    qorui::BoundStandIn probe("standard");
     ASSERT_TRUE(probe.Ready());
     qorui::ShellRecorder shell;
     CapturedStdout out;
@@ -347,7 +347,6 @@ class ExportCommandsInTheWindow : public ::testing::Test {
     s_stepsDone = driver.StepsDone();
     s_main = main;
     s_shellCalls = shell.Calls().size();
-    ::SetDllDirectoryA(nullptr);
   }
 
   static std::vector<Press> s_emptyPresses;

@@ -94,7 +94,7 @@ TEST(ExportEndToEnd, SampleCardToAviFilesAndPictures) {
 
   qortest::ScopedEnv card("QOR_CARD_DIR", qortest::WinPath(QOR_SAMPLE_CARD_DIR).c_str());
   ScratchOutputFolder folder(false);
-  ASSERT_TRUE(::SetDllDirectoryA(qortest::VariantFolder("standard").c_str()));
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
   qorui::ShellRecorder shell;
 
   CWinApp app;  // as in the program: the dialogs without a parent belong to the main window
@@ -146,7 +146,6 @@ TEST(ExportEndToEnd, SampleCardToAviFilesAndPictures) {
   });
   driver.Run([&] { dlg.DoModal(); });
   app.m_pMainWnd = nullptr;
-  ::SetDllDirectoryA(nullptr);
 
   EXPECT_FALSE(driver.TimedOut());
   ASSERT_TRUE(driver.StepsDone());

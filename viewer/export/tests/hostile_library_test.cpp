@@ -70,12 +70,11 @@ std::string Entry(const char* category, const std::string& name, char kind, unsi
          std::to_string(seconds) + "\n";
 }
 
-// The stand-in, found by the window through the system's search, with its
-// call records; each test's card says how it misbehaves.
-class HostileLibrary : public qortest::StandIn {
+// The stand-in, bound by the window, with its call records; each test's card
+// says how it misbehaves.
+class HostileLibrary : public qorui::BoundStandIn {
  public:
-  HostileLibrary() : StandIn("standard") {}
-  ~HostileLibrary() { ::SetDllDirectoryA(nullptr); }
+  HostileLibrary() : BoundStandIn("standard") {}
   bool Ok() const { return Ready(); }
 };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,69 @@ class BesideExe {
   bool m_copied;
 };
 
-// A folder searched by LoadLibraryA for a bare name while the object lives.
-class DllDirectory {
+// A copy of a variant in the system folder under a name of its own (no
+// other test, in this process or another, looks for that name), removed at
+// the end. Where the system folder cannot be written the test is skipped.
+class InSystemFolder {
  public:
-  explicit DllDirectory(const std::string& folder) { SetDllDirectoryA(folder.c_str()); }
-  ~DllDirectory() { SetDllDirectoryA(nullptr); }
+  explicit InSystemFolder(const char* variant) : m_name(qortest::UniqueName("QSF") + ".dll") {
+    char folder[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+    m_path = std::string(folder, n < MAX_PATH ? n : 0) + "\\" + m_name;
+    m_copied = n > 0 && CopyFileA((VariantFolder(variant) + "\\QORLib.dll").c_str(), m_path.c_str(), FALSE) != 0;
+  }
+  ~InSystemFolder() {
+    if (m_copied) DeleteFileA(m_path.c_str());
+  }
+  bool Copied() const { return m_copied; }
+  const std::string& Name() const { return m_name; }
+  std::string Folder() const { return m_path.substr(0, m_path.rfind('\\')); }
+
+ private:
+  std::string m_name;
+  std::string m_path;
+  bool m_copied = false;
+};
+
+// The places that a search by bare name looks in, beside the program's own
+// and the system folders.
+enum class SearchPlace { kCurrentFolder, kPathFolder, kDllDirectory };
+
+const struct {
+  SearchPlace place;
+  const char* name;
+} kSearchPlaces[] = {
+    {SearchPlace::kCurrentFolder, "the current folder"},
+    {SearchPlace::kPathFolder, "a PATH folder"},
+    {SearchPlace::kDllDirectory, "the DLL directory"},
+};
+
+// Makes a folder one of those places while the object lives.
+class OnTheSearch {
+ public:
+  OnTheSearch(SearchPlace place, const std::string& folder) : m_place(place) {
+    switch (place) {
+      case SearchPlace::kCurrentFolder:
+        m_current.reset(new qortest::CurrentFolder(folder));
+        break;
+      case SearchPlace::kPathFolder:
+        m_path.reset(new qortest::PathFolder(folder));
+        break;
+      case SearchPlace::kDllDirectory:
+        SetDllDirectoryA(folder.c_str());
+        break;
+    }
+  }
+  ~OnTheSearch() {
+    if (m_place == SearchPlace::kDllDirectory) SetDllDirectoryA(nullptr);
+  }
+  OnTheSearch(const OnTheSearch&) = delete;
+  OnTheSearch& operator=(const OnTheSearch&) = delete;
+
+ private:
+  SearchPlace m_place;
+  std::unique_ptr<qortest::CurrentFolder> m_current;
+  std::unique_ptr<qortest::PathFolder> m_path;
 };
 
 class Binding : public ::testing::Test {
@@ -145,10 +204,14 @@ TEST_F(Binding, GivenFolderComesBeforeTheProgramsFolder) {
 TEST_F(Binding, EmptyFolderFindsTheLibraryBesideTheProgram) {
   BesideExe beside("no-list-tt");
   ASSERT_TRUE(beside.Copied());
-  DllDirectory search(VariantFolder("standard"));
-  ASSERT_EQ(lib.Load(""), 1);
-  EXPECT_TRUE(SameFolder(LoadedFrom(lib.m_hModule), ExeFolder()));
-  EXPECT_EQ(lib.m_pfnEntry[QOR_SLOT_GET_FILE_LIST_TT], nullptr) << "the copy beside the program was bound";
+  for (const auto& place : kSearchPlaces) {
+    SCOPED_TRACE(place.name);
+    OnTheSearch search(place.place, VariantFolder("standard"));
+    ASSERT_EQ(lib.Load(""), 1);
+    EXPECT_TRUE(SameFolder(LoadedFrom(lib.m_hModule), ExeFolder()));
+    EXPECT_EQ(lib.m_pfnEntry[QOR_SLOT_GET_FILE_LIST_TT], nullptr) << "the copy beside the program was bound";
+    lib.Unload();
+  }
 }
 
 TEST_F(Binding, FolderWithoutTheLibraryFallsBackToTheProgramsFolder) {
@@ -159,10 +222,39 @@ TEST_F(Binding, FolderWithoutTheLibraryFallsBackToTheProgramsFolder) {
   EXPECT_TRUE(SameFolder(LoadedFrom(lib.m_hModule), ExeFolder()));
 }
 
-TEST_F(Binding, EmptyFolderThenTheSystemsSearch) {
-  DllDirectory search(VariantFolder("no-list-tt"));
-  ASSERT_EQ(lib.Load(nullptr), 1);
-  EXPECT_TRUE(SameFolder(LoadedFrom(lib.m_hModule), VariantFolder("no-list-tt")));
+// The programs run as administrator: a library that is only where a search
+// by bare name would find it is never loaded, whatever folder Load is given.
+TEST_F(Binding, NeverThroughASearchByBareName) {
+  qortest::TempFolder empty;
+  for (const auto& place : kSearchPlaces) {
+    SCOPED_TRACE(place.name);
+    OnTheSearch search(place.place, VariantFolder("standard"));
+    EXPECT_EQ(lib.Load(""), 0);
+    EXPECT_EQ(lib.Load(nullptr), 0);
+    EXPECT_EQ(lib.Load(empty.Path().c_str()), 0);
+    EXPECT_FALSE(QorLibLoaded());
+    ExpectEmpty();
+  }
+}
+
+// Last, the system folder, with the library's name: a name of its own here,
+// so that no other test meets a copy there.
+TEST_F(Binding, LastTheSystemFolder) {
+  InSystemFolder system("standard");
+  if (!system.Copied()) GTEST_SKIP() << "the system folder cannot be written here";
+  qortest::TempFolder empty, given;
+  ASSERT_TRUE(
+      CopyFileA((VariantFolder("standard") + "\\QORLib.dll").c_str(), given.File(system.Name()).c_str(), FALSE));
+
+  HMODULE fromSystem = LoadLibraryFrom(empty.Path().c_str(), system.Name().c_str());
+  ASSERT_NE(fromSystem, nullptr);
+  EXPECT_TRUE(SameFolder(LoadedFrom(fromSystem), system.Folder())) << LoadedFrom(fromSystem);
+  FreeLibrary(fromSystem);
+
+  HMODULE fromGiven = LoadLibraryFrom(given.Path().c_str(), system.Name().c_str());
+  ASSERT_NE(fromGiven, nullptr);
+  EXPECT_TRUE(SameFolder(LoadedFrom(fromGiven), given.Path())) << "the given folder comes first";
+  FreeLibrary(fromGiven);
 }
 
 TEST_F(Binding, MissingLibraryFails) {

@@ -7,12 +7,8 @@
 #error "The class library layer is built for ANSI (multi-byte) texts only"
 #endif
 
-#ifndef WINVER
-#define WINVER 0x0601
-#endif
-#ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0601
-#endif
+// WINVER and _WIN32_WINNT, the oldest Windows supported, come from the
+// build (the top CMakeLists.txt).
 #ifndef _WIN32_IE
 #define _WIN32_IE 0x0700
 #endif

@@ -7,7 +7,21 @@
 
 #include <commctrl.h>
 
-// Image list; owns its HIMAGELIST (ImageList_Destroy in the destructor).
+// The common controls' entries that the class library and its programs call.
+// They are taken at run time from comctl32.dll of the system folder, never
+// imported: the program asks for no version 6 of the controls, so the
+// library is no Known DLL and Windows would load, for an import, a
+// COMCTL32.DLL found beside the program before any of its code runs. When
+// the library or the entry cannot be had, each returns what the entry returns
+// on failure.
+BOOL AFXAPI AfxInitCommonControlsEx(const INITCOMMONCONTROLSEX* pInitCtrls);
+HIMAGELIST AFXAPI AfxImageListCreate(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
+BOOL AFXAPI AfxImageListDestroy(HIMAGELIST hImageList);
+int AFXAPI AfxImageListGetImageCount(HIMAGELIST hImageList);
+int AFXAPI AfxImageListReplaceIcon(HIMAGELIST hImageList, int nImage, HICON hIcon);
+BOOL AFXAPI AfxImageListGetImageInfo(HIMAGELIST hImageList, int nImage, IMAGEINFO* pImageInfo);
+
+// Image list; owns its HIMAGELIST (destroyed with it).
 class CImageList : public CObject {
  public:
   CImageList() = default;
@@ -31,10 +45,10 @@ class CImageList : public CObject {
     m_hImageList = nullptr;
     return h;
   }
-  int GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
-  int Add(HICON hIcon) { return ImageList_AddIcon(m_hImageList, hIcon); }
+  int GetImageCount() const { return AfxImageListGetImageCount(m_hImageList); }
+  int Add(HICON hIcon) { return AfxImageListReplaceIcon(m_hImageList, -1, hIcon); }
   BOOL GetImageInfo(int nImage, IMAGEINFO* pImageInfo) const {
-    return ImageList_GetImageInfo(m_hImageList, nImage, pImageInfo);
+    return AfxImageListGetImageInfo(m_hImageList, nImage, pImageInfo);
   }
 };
 

@@ -52,10 +52,10 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect
 }
 
 BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow) {
-  return Attach(ImageList_Create(cx, cy, nFlags, nInitial, nGrow));
+  return Attach(AfxImageListCreate(cx, cy, nFlags, nInitial, nGrow));
 }
 
 BOOL CImageList::DeleteImageList() {
   if (m_hImageList == nullptr) return FALSE;
-  return ImageList_Destroy(Detach());
+  return AfxImageListDestroy(Detach());
 }

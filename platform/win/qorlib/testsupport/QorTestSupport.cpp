@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace qortest {
 
@@ -116,14 +118,40 @@ TempCard::TempCard(const std::string& description) {
 TempCard::~TempCard() { SetEnvironmentVariableA("QOR_CARD_DIR", m_hadValue ? m_oldValue.c_str() : nullptr); }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
-  char buf[1024] = {};
-  DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
-  m_had = n > 0 && n < sizeof buf;
-  if (m_had) m_old = buf;
+  // A value of any length (PATH may be long): the call says how much it needs.
+  const DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);
+  m_had = needed > 0;
+  if (m_had) {
+    m_old.resize(needed);
+    const DWORD n = GetEnvironmentVariableA(name, &m_old[0], needed);
+    m_old.resize(n < needed ? n : 0);
+  }
   SetEnvironmentVariableA(name, value);
 }
 
 ScopedEnv::~ScopedEnv() { SetEnvironmentVariableA(m_name.c_str(), m_had ? m_old.c_str() : nullptr); }
+
+PathFolder::PathFolder(const std::string& folder) : m_env("PATH", PathWith(folder).c_str()) {}
+
+std::string PathFolder::PathWith(const std::string& folder) {
+  const DWORD needed = GetEnvironmentVariableA("PATH", nullptr, 0);
+  if (needed == 0) return folder;
+  std::string path(needed, '\0');
+  const DWORD n = GetEnvironmentVariableA("PATH", &path[0], needed);
+  path.resize(n < needed ? n : 0);
+  return folder + ";" + path;
+}
+
+CurrentFolder::CurrentFolder(const std::string& folder) {
+  char old[MAX_PATH] = {};
+  const DWORD n = GetCurrentDirectoryA(MAX_PATH, old);
+  m_old.assign(old, n < MAX_PATH ? n : 0);
+  m_set = SetCurrentDirectoryA(folder.c_str()) != FALSE;
+}
+
+CurrentFolder::~CurrentFolder() {
+  if (m_set) SetCurrentDirectoryA(m_old.c_str());
+}
 
 OutputFolderLock::OutputFolderLock() : m_mutex(CreateMutexA(nullptr, FALSE, "QorTestOutputFolderLock")) {
   // An abandoned lock (its holder died) is taken over; after half an hour
@@ -141,7 +169,6 @@ OutputFolderLock::~OutputFolderLock() {
 }
 
 StandIn::StandIn(const char* variant) : m_folder(VariantFolder(variant)) {
-  ::SetDllDirectoryA(m_folder.c_str());
   m_module = ::LoadLibraryA((m_folder + "\\QORLib.dll").c_str());
   if (m_module == nullptr) return;
   m_calls = reinterpret_cast<QorTest_GetCallCount_Fn>(
@@ -163,6 +190,72 @@ QorTestCall StandIn::Last() const {
   QorTestCall call = {};
   if (m_last != nullptr) m_last(&call);
   return call;
+}
+
+Installation::Installation(const std::string& programPath, const char* variant) {
+  const std::string::size_type slash = programPath.find_last_of('\\');
+  m_program = File(slash == std::string::npos ? programPath : programPath.substr(slash + 1));
+  m_ready = ::CopyFileA(programPath.c_str(), m_program.c_str(), FALSE) != FALSE;
+  if (variant != nullptr) m_ready = m_ready && Add(VariantFolder(variant) + "\\QORLib.dll", "QORLib.dll");
+}
+
+bool Installation::Add(const std::string& sourcePath, const std::string& name) const {
+  return ::CopyFileA(sourcePath.c_str(), File(name).c_str(), FALSE) != FALSE;
+}
+
+namespace {
+
+struct HandleCloser {
+  void operator()(void* h) const {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+std::string Drain(HANDLE hPipe) {
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(hPipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  return text;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& commandLine, const std::string& folder) {
+  ProgramRun run;
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE hOutRead = nullptr, hOutWrite = nullptr, hErrRead = nullptr, hErrWrite = nullptr;
+  if (!::CreatePipe(&hOutRead, &hOutWrite, &inherit, 0)) return run;
+  Handle outRead(hOutRead), outWrite(hOutWrite);
+  if (!::CreatePipe(&hErrRead, &hErrWrite, &inherit, 0)) return run;
+  Handle errRead(hErrRead), errWrite(hErrWrite);
+  ::SetHandleInformation(hOutRead, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(hErrRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = hOutWrite;
+  si.hStdError = hErrWrite;
+  PROCESS_INFORMATION pi = {};
+  std::string command = commandLine;
+  if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+    return run;
+  Handle process(pi.hProcess), thread(pi.hThread);
+  // The child holds the only writing ends now: the reads end with it. Both
+  // pipes at once, so that neither fills up while the other is read.
+  outWrite.reset();
+  errWrite.reset();
+  std::thread errReader([&] { run.err = Drain(hErrRead); });
+  run.out = Drain(hOutRead);
+  errReader.join();
+  ::WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(pi.hProcess, &code);
+  run.status = static_cast<long>(code);
+  return run;
 }
 
 }  // namespace qortest

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for tests that run the QORLib.dll stand-in: Windows paths of build
-// folders, throw-away card folders and scoped environment variables.
+// folders, throw-away card folders, scoped environment variables, the
+// stand-in held for its call records, and programs set up and run as an
+// installation would have them.
 
 #include <windows.h>
 
@@ -88,6 +90,31 @@ class ScopedEnv {
   bool m_had;
 };
 
+// A folder put first on this process's PATH while the object lives; programs
+// started meanwhile inherit it.
+class PathFolder {
+ public:
+  explicit PathFolder(const std::string& folder);
+
+ private:
+  static std::string PathWith(const std::string& folder);
+  ScopedEnv m_env;
+};
+
+// This process's current folder while the object lives.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& folder);
+  ~CurrentFolder();
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+  bool Set() const { return m_set; }
+
+ private:
+  std::string m_old;
+  bool m_set = false;
+};
+
 // Holds the lock of the export folder C:\DizodOda\ while it lives: tests in
 // several processes of one Wine prefix take turns with the folder.
 class OutputFolderLock {
@@ -101,9 +128,9 @@ class OutputFolderLock {
   HANDLE m_mutex;
 };
 
-// One stand-in variant, bound for the window through the system's search
-// (its folder becomes the DLL directory) and held by the test for its call
-// records, which start afresh.
+// One stand-in variant, loaded by its full path and held by the test for its
+// call records, which start afresh. Code under test that binds the same file
+// (by the same path) shares the module and so the records.
 class StandIn {
  public:
   explicit StandIn(const char* variant);
@@ -111,6 +138,7 @@ class StandIn {
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
 
+  const std::string& Folder() const { return m_folder; }
   bool Ready() const { return m_calls && m_last && m_busy && m_reset; }
   LONG Calls(const char* entry) const { return m_calls(entry); }
   // Loads started: each asks for the file flag once.
@@ -131,5 +159,36 @@ class StandIn {
   QorTest_GetBusyCount_Fn m_busy = nullptr;
   QorTest_Reset_Fn m_reset = nullptr;
 };
+
+// A program set up in a folder of its own, as an installation would have it:
+// a copy of the program file and, when a variant is named, that stand-in
+// variant's QORLib.dll beside it. The folder goes at the end; the programs
+// started from it must have ended by then.
+class Installation : public TempFolder {
+ public:
+  // programPath: the program file as this process sees it (a Windows path).
+  Installation(const std::string& programPath, const char* variant);
+  bool Ready() const { return m_ready; }
+  // The full path of the installed copy.
+  const std::string& Program() const { return m_program; }
+  // Places a copy of another file beside the program under the given name.
+  bool Add(const std::string& sourcePath, const std::string& name) const;
+
+ private:
+  std::string m_program;
+  bool m_ready = false;
+};
+
+// A program's run: its exit status (-1: it could not be started) and what it
+// wrote to standard output and to standard error, as written.
+struct ProgramRun {
+  long status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a command line in a folder (empty: this process's current folder),
+// with this process's environment and standard input, and waits for it.
+ProgramRun RunProgram(const std::string& commandLine, const std::string& folder);
 
 }  // namespace qortest
