@@ -174,7 +174,11 @@ class Viewer {
     return nullptr;
   }
 
-  // The full paths of the modules loaded in the process now.
+  // The full paths of the modules loaded in the process now. Under Wine the
+  // list shows a library found beside the program even where Wine runs its
+  // own built-in code for it (as for comctl32.dll), so it shows the search,
+  // not only what ran. It reads the process's memory, which stalls the
+  // viewer under 32-bit Wine through qemu: the i686 run leaves these cases out.
   std::vector<std::string> Modules() const {
     std::vector<std::string> paths;
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, m_pi.dwProcessId);
