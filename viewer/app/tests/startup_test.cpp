@@ -69,6 +69,21 @@ struct ViewerSetup {
   std::vector<std::pair<std::string, std::string>> beside;
 };
 
+struct BoxSearch {
+  DWORD pid;
+  HWND found;
+};
+
+// EnumWindows' callback: stops at a visible message box of search->pid.
+BOOL CALLBACK FindMessageBox(HWND hWnd, LPARAM search) {
+  BoxSearch* s = reinterpret_cast<BoxSearch*>(search);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hWnd, &pid);
+  if (pid != s->pid || !::IsWindowVisible(hWnd) || !qorui::IsMessageBox(hWnd)) return TRUE;
+  s->found = hWnd;
+  return FALSE;
+}
+
 class Viewer {
  public:
   explicit Viewer(const ViewerSetup& setup = ViewerSetup()) : m_install(ViewerPath(), setup.variant) {
@@ -144,20 +159,8 @@ class Viewer {
 
   // A visible message box of this process, if any.
   HWND MessageBoxShown() const {
-    struct Search {
-      DWORD pid;
-      HWND found;
-    } search = {m_pi.dwProcessId, nullptr};
-    ::EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          Search* s = reinterpret_cast<Search*>(p);
-          DWORD pid = 0;
-          ::GetWindowThreadProcessId(w, &pid);
-          if (pid != s->pid || !::IsWindowVisible(w) || !qorui::IsMessageBox(w)) return TRUE;
-          s->found = w;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    BoxSearch search = {m_pi.dwProcessId, nullptr};
+    ::EnumWindows(&FindMessageBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
 
@@ -171,7 +174,11 @@ class Viewer {
     return nullptr;
   }
 
-  // The full paths of the modules loaded in the process now.
+  // The full paths of the modules loaded in the process now. Under Wine the
+  // list shows a library found beside the program even where Wine runs its
+  // own built-in code for it (as for comctl32.dll), so it shows the search,
+  // not only what ran. It reads the process's memory, which stalls the
+  // viewer under 32-bit Wine through qemu: the i686 run leaves these cases out.
   std::vector<std::string> Modules() const {
     std::vector<std::string> paths;
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, m_pi.dwProcessId);
