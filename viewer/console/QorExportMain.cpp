@@ -135,10 +135,25 @@ FileState CurrentState(const ManifestEntry& entry) {
   std::string hex;
   std::uint64_t size = 0;
   const bool hashed = Sha256OfFile(kFolder + entry.file, &hex, &size);
-  // A link or folder at the name is not the file that was exported.
-  if (!hashed && ExportPlan::KindOfEntry(kFolder + entry.file) == ExportPlan::EntryKind::kOther)
-    return FileState::kChanged;
+  if (!hashed) {
+    switch (ExportPlan::KindOfEntry(kFolder + entry.file)) {
+      case ExportPlan::EntryKind::kNone:
+        break;
+      // A link or folder at the name is not the file that was exported.
+      case ExportPlan::EntryKind::kOther:
+        return FileState::kChanged;
+      // There, but held by another program or not ours to read.
+      case ExportPlan::EntryKind::kPlainFile:
+      case ExportPlan::EntryKind::kInUse:
+      case ExportPlan::EntryKind::kNoAccess:
+        return FileState::kUnreadable;
+    }
+  }
   return StateOf(entry, hashed, size, hex);
+}
+
+void PrintMended(const std::vector<ExportPlan::Mended>& mended) {
+  for (const ExportPlan::Mended& m : mended) std::printf("mended: %s\n", ExportPlan::MendedText(m).c_str());
 }
 
 ExportPlan::Job JobOf(const RecordingList::Row& row, bool raw) {
@@ -167,13 +182,14 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
     if (failure != ExportPlan::RunFailure::kNone) return FolderFailure(failure);
   } else {
     const ExportPlan::RunFailure opened = session.Open();
+    PrintMended(session.Mends());
     if (opened != ExportPlan::RunFailure::kNone) return FolderFailure(opened);
     unreadable = session.UnreadableLines();
   }
   const std::vector<ManifestEntry>& manifest = options.dryRun ? dryManifest : session.Manifest();
   if (unreadable > 0)
     Error("the manifest has lines it cannot use (" + std::to_string(unreadable) +
-          "); they are dropped when it is written");
+          "); they are kept as they are when it is written");
 
   std::vector<ExportPlan::Job> jobs;
   std::size_t alreadyDone = 0;
@@ -232,6 +248,7 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
     std::fflush(stderr);
 
     const ExportPlan::Exported result = session.Export(&lib, job, nullptr);
+    PrintMended(result.mended);
     doneWeight += std::max<std::uint64_t>(job.facts.bytes, 1);
     cardGone = result.cardGone;
     if (progressInPlace) std::fprintf(stderr, "\r%-79s\r", "");
@@ -245,9 +262,9 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
       ++exported;
     else
       notExported.push_back({job.name, ExportPlan::Reason(result.why)});
-    // After every recording, so that a run stopped at any point leaves a
-    // manifest that lists what is there.
-    if (!session.SaveManifest()) {
+    // The manifest was written with every recording's files, so that a run
+    // stopped at any point leaves one that lists what is there.
+    if (!result.manifestWritten) {
       manifestFailed = true;
       break;
     }
@@ -270,6 +287,18 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
 }
 
 int RunVerify() {
+  // The first step of every run, a check's too: what an export that died
+  // left is mended, unless another export is running, whose working files
+  // are its own.
+  ExportSession session;
+  const ExportPlan::RunFailure opened = session.Open();
+  PrintMended(session.Mends());
+  if (opened == ExportPlan::RunFailure::kBusy)
+    std::printf("another export is running: its working files are left alone\n");
+  else if (opened == ExportPlan::RunFailure::kNoFolder || opened == ExportPlan::RunFailure::kFolderIsLink ||
+           opened == ExportPlan::RunFailure::kLinkInFolder)
+    return FolderFailure(opened);
+
   std::vector<ManifestEntry> manifest;
   int unreadable = 0;
   const ManifestRead read = ReadManifest(kFolder, &manifest, &unreadable);
@@ -295,13 +324,28 @@ int RunVerify() {
     }
     return kExitFolderUnusable;
   }
-  std::size_t counts[3] = {};
+  std::size_t counts[4] = {};
   for (const ManifestEntry& entry : manifest) {
     const FileState state = CurrentState(entry);
     ++counts[static_cast<int>(state)];
     std::printf("%-8s  %s\n", StateWord(state), entry.file.c_str());
   }
-  std::printf("%zu files: %zu matching, %zu changed, %zu missing\n", manifest.size(), counts[0], counts[1], counts[2]);
+  // Files the manifest does not list: a recording's file that an export
+  // left unlisted, or what was put here by hand. Said, not judged.
+  std::size_t unlisted = 0;
+  for (const auto& file : ExportPlan::ListFolder(kFolder).files) {
+    const std::string& name = file.second.first;
+    if (ExportPlan::IsWorkingFile(name) || std::any_of(manifest.begin(), manifest.end(), [&](const ManifestEntry& e) {
+          return ExportPlan::EqualNoCase(e.file, name);
+        }))
+      continue;
+    std::printf("%-8s  %s\n",
+                ExportPlan::EndsWithNoCase(name, ExportPlan::kIncompleteSuffix) ? "incomplete" : "unlisted",
+                ExportPlan::Shown(name).c_str());
+    ++unlisted;
+  }
+  std::printf("%zu files: %zu matching, %zu changed, %zu missing, %zu unreadable; %zu not listed\n", manifest.size(),
+              counts[0], counts[1], counts[2], counts[3], unlisted);
   if (unreadable > 0) {
     Error("the manifest has lines it cannot use (" + std::to_string(unreadable) + ")");
     return kExitNotAll;

@@ -98,6 +98,7 @@ UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
   // here to the worker's end; the manifest is written after every recording.
   ExportPlan::ExportSession session(std::string(Bytes(pDlg->m_strFolder)));
   ExportPlan::RunFailure failure = session.Open();
+  pDlg->m_mended = session.Mends();
   if (failure == ExportPlan::RunFailure::kNone && !session.HasRoomFor(nNeeded, &pDlg->m_nBytesFree))
     failure = ExportPlan::RunFailure::kNoRoom;
   pDlg->m_nBytesNeeded = nNeeded;
@@ -120,7 +121,7 @@ UINT AVIProgress::ExportThreadProc(LPVOID pParam) {
         } else {
           const ExportPlan::Exported result = pDlg->ExportFile(strName, session, facts[i]);
           if (!result.ok) pDlg->m_skipped.push_back({std::string(Bytes(strName)), result.why});
-          if (!session.SaveManifest()) {
+          if (!result.manifestWritten) {
             failure = ExportPlan::RunFailure::kManifestNotWritten;
             bGoOn = false;
           } else if (result.cardGone) {
@@ -171,6 +172,11 @@ void AVIProgress::OnTimer(UINT_PTR nIDEvent) {
   CDialog::OnTimer(nIDEvent);
   // Cleared before the prompt, so ticks during the prompt do nothing.
   if (m_bDone.exchange(0, std::memory_order_acquire) == 0) return;
+
+  if (!m_mended.empty()) {
+    const std::string strMended = ExportPlan::MendedReport(m_mended);
+    MessageBox(strMended.c_str(), ExportPlan::kMendedTitle, MB_OK | MB_ICONINFORMATION);
+  }
 
   // Nothing was tried: say why, and claim nothing.
   if (m_runFailure != ExportPlan::RunFailure::kNone && m_runFailure != ExportPlan::RunFailure::kManifestNotWritten) {

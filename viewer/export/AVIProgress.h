@@ -60,6 +60,8 @@ class AVIProgress : public CDialog {
   // what kept the whole export from starting or made it stop.
   std::vector<ExportPlan::Skipped> m_skipped;
   ExportPlan::RunFailure m_runFailure;
+  // What the run mended of an earlier run that did not end.
+  std::vector<ExportPlan::Mended> m_mended;
   std::uint64_t m_nBytesNeeded;
   std::uint64_t m_nBytesFree;
   int m_nMode;

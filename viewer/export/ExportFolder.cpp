@@ -211,9 +211,20 @@ std::optional<std::uint64_t> FreeBytes(const std::string& folder) {
 }
 
 bool FlushFile(const std::string& path) {
-  // Write access is what FlushFileBuffers needs; others may go on reading.
-  UniqueHandle file = OpenPlainFile(path, GENERIC_WRITE, FILE_SHARE_READ);
+  // Write access is what FlushFileBuffers needs; sharing everything, it is
+  // refused only by a holder that shares no writing.
+  UniqueHandle file = OpenPlainFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   return file && ::FlushFileBuffers(file.get()) != 0;
+}
+
+std::optional<std::string> StoredName(const std::string& folder, const std::string& name) {
+  // A search for one name without wildcards answers with the entry's stored
+  // name whichever of its names (any case, the short one) was asked.
+  WIN32_FIND_DATAA data;
+  HANDLE raw = ::FindFirstFileA((folder + name).c_str(), &data);
+  if (raw == INVALID_HANDLE_VALUE) return std::nullopt;
+  Find find(raw);
+  return std::string(data.cFileName);
 }
 
 FolderLock::Result FolderLock::Take(const std::string& folder) {
@@ -245,9 +256,11 @@ void FolderLock::Release() {
   m_hFile = INVALID_HANDLE_VALUE;
 }
 
-ManifestRead ReadManifest(const std::string& folder, std::vector<ManifestEntry>* entries, int* unreadable) {
+ManifestRead ReadManifest(const std::string& folder, std::vector<ManifestEntry>* entries, int* unreadable,
+                          std::vector<std::string>* kept) {
   entries->clear();
   *unreadable = 0;
+  if (kept != nullptr) kept->clear();
   EntryKind kind = EntryKind::kNone;
   UniqueHandle file = OpenPlainFile(folder + kManifestName, GENERIC_READ, FILE_SHARE_READ, &kind);
   if (!file) {
@@ -277,19 +290,21 @@ ManifestRead ReadManifest(const std::string& folder, std::vector<ManifestEntry>*
     text.resize(have);
     if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= kManifestMaxLines)
       return ManifestRead::kTooLarge;
-    *entries = ParseManifest(text, unreadable);
+    *entries = ParseManifest(text, unreadable, kept);
   } catch (const std::bad_alloc&) {
     entries->clear();
+    if (kept != nullptr) kept->clear();
     return ManifestRead::kNoMemory;
   }
   return ManifestRead::kRead;
 }
 
-bool WriteManifest(const std::string& folder, const std::vector<ManifestEntry>& entries) {
+bool WriteManifest(const std::string& folder, const std::vector<ManifestEntry>& entries,
+                   const std::vector<std::string>& kept) {
   const std::string temp = folder + kManifestTempName;
   std::string text;
   try {
-    text = FormatManifest(entries);
+    text = FormatManifest(entries, kept);
   } catch (const std::bad_alloc&) {
     return false;
   }

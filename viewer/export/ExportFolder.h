@@ -100,13 +100,23 @@ UniqueHandle HoldFolder(const std::string& folder);
 std::optional<std::uint64_t> FreeBytes(const std::string& folder);
 
 // Writes the file's cached data to the disk; false when it cannot be opened
-// or flushed.
+// for writing (another program holds it without sharing writes) or flushed.
 bool FlushFile(const std::string& path);
+
+// The name under which the folder stores the entry that `name` opens, as the
+// file system resolves it: another letter case (its own folding, beyond
+// ASCII) or a short 8.3 alias gives the stored long name. None when nothing
+// is there.
+std::optional<std::string> StoredName(const std::string& folder, const std::string& name);
 
 // kNotPlain: a link or folder stands at the manifest's name.
 enum class ManifestRead { kRead, kAbsent, kFailed, kTooLarge, kNoMemory, kNotPlain };
-ManifestRead ReadManifest(const std::string& folder, std::vector<ManifestEntry>* entries, int* unreadable);
-bool WriteManifest(const std::string& folder, const std::vector<ManifestEntry>& entries);
+// `kept`, when given, gets the lines that could not be used (ParseManifest),
+// which WriteManifest writes back after the entries.
+ManifestRead ReadManifest(const std::string& folder, std::vector<ManifestEntry>* entries, int* unreadable,
+                          std::vector<std::string>* kept = nullptr);
+bool WriteManifest(const std::string& folder, const std::vector<ManifestEntry>& entries,
+                   const std::vector<std::string>& kept = {});
 
 // One export at a time per folder: the lock file, created new, open without
 // sharing for the whole run and deleted when closed, by the system also

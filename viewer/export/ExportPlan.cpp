@@ -136,14 +136,42 @@ std::vector<std::string> LibraryFileNames(std::string_view name, JobKind kind) {
 }
 
 bool PicturePath(std::string_view name, std::string* path) {
+  return PicturePath(std::string_view(kFolder, kFolderLength), name, path);
+}
+
+bool PicturePath(std::string_view folder, std::string_view name, std::string* path) {
   if (path == nullptr) return false;
   if (!IsSafeFileName(name)) return false;
   // ".jpg" added can make the name too long for the folder.
   const std::string file = PictureFileName(name);
-  if (!IsSafeFileName(file)) return false;
-  path->assign(kFolder, kFolderLength);
+  if (!IsSafeFileName(file) || folder.size() + file.size() >= kMaxPath) return false;
+  path->assign(folder);
   path->append(file);
   return true;
+}
+
+std::vector<std::string> TargetFileNames(std::string_view name, JobKind kind) {
+  if (kind == JobKind::Picture) return {PictureFileName(name)};
+  return LibraryFileNames(name, kind);
+}
+
+bool IsReservedFileName(std::string_view file) {
+  return IsWorkingFile(file) || EndsWithNoCase(file, kIncompleteSuffix);
+}
+
+std::string MendedText(const Mended& mended) {
+  const std::string file = Shown(mended.file), to = Shown(mended.to);
+  switch (mended.what) {
+    case Mended::What::kPutBack:
+      return file + ": an earlier file, put back as " + to;
+    case Mended::What::kIncomplete:
+      return file + ": unfinished, kept as " + to;
+    case Mended::What::kRetired:
+      return file + ": the earlier copy, removed; its replacement is whole and listed";
+    case Mended::What::kNotMoved:
+      break;
+  }
+  return file + ": could not be renamed to " + to + " (another program may hold it); the next export tries again";
 }
 
 bool PictureFits(std::uint32_t count) { return count <= QOR_PICTURE_BUFFER_SIZE; }
@@ -189,8 +217,23 @@ const char* Reason(NotExported why) {
       return "the export stopped before its turn";
     case NotExported::kLinkInTheWay:
       return "a link or folder stands at the name of its file; nothing was written";
+    case NotExported::kReservedName:
+      return "its file would take the name of one of the export's own files; nothing was written";
+    case NotExported::kNoWorkingFile:
+      return "the export's working file for it could not be made; nothing was written";
+    case NotExported::kManifestNotWritten:
+      return "the list of exported files could not be written; its new file ends in .incomplete";
+    case NotExported::kNotRenamed:
+      return "what was written cannot be trusted and could not be renamed to .incomplete (another program holds it)";
   }
   return "";
+}
+
+std::string MendedReport(const std::vector<Mended>& mended) {
+  std::string text = "An earlier export did not end. What it left was put in order:";
+  for (std::size_t i = 0; i < mended.size() && i < kSkippedListed; ++i) text += "\n" + MendedText(mended[i]);
+  if (mended.size() > kSkippedListed) text += "\n... and " + std::to_string(mended.size() - kSkippedListed) + " more";
+  return text;
 }
 
 std::string Shown(const std::string& name) {

@@ -99,8 +99,9 @@ bool IsSafeFileName(std::string_view name);
 
 // The picture file's path, the folder followed directly by the picture's
 // file name (PictureFileName); false (and path untouched) when that is not a
-// safe name.
+// safe name or the path would be longer than the file calls take.
 bool PicturePath(std::string_view name, std::string* path);
+bool PicturePath(std::string_view folder, std::string_view name, std::string* path);
 
 // The file name a photo is saved under: the card's name when it ends in .jpg
 // or .jpeg (any letter case) or has no extension, else that name with .jpg
@@ -113,6 +114,33 @@ std::string PictureFileName(std::string_view name);
 // names them: NAME.avi for a conversion, NAME.qor for a raw backup; none for
 // a picture, which the program writes.
 std::vector<std::string> LibraryFileNames(std::string_view name, JobKind kind);
+
+// The files an export of `name` as `kind` writes under their final names:
+// the library's (LibraryFileNames), or the picture's (PictureFileName).
+std::vector<std::string> TargetFileNames(std::string_view name, JobKind kind);
+
+// Whether an export may not write a file of this name: the manifest, its
+// temporary file and lock, and names ending in the export's working
+// suffixes (.qorkeep, .qorpart) or in .incomplete, which the next run would
+// take for what an earlier run left.
+bool IsReservedFileName(std::string_view file);
+
+// What a run did with a file that an earlier run (or a failed step of this
+// one) left: an earlier file put back under its name, an unfinished file
+// renamed to .incomplete, an earlier copy removed once its replacement was
+// whole and listed, or a rename that failed.
+struct Mended {
+  enum class What { kPutBack, kIncomplete, kRetired, kNotMoved };
+  What what = What::kPutBack;
+  std::string file;  // the file as it was found
+  std::string to;    // where it went (kPutBack, kIncomplete) or should have gone (kNotMoved)
+};
+// One line on it, as the reports say it.
+std::string MendedText(const Mended& mended);
+inline constexpr char kMendedTitle[] = "Earlier export";
+// The box shown when a run found and mended what an earlier one left: at
+// most kSkippedListed lines, then how many more.
+std::string MendedReport(const std::vector<Mended>& mended);
 
 // Whether a byte count reported by the picture call lies within its buffer.
 bool PictureFits(std::uint32_t count);
@@ -135,6 +163,10 @@ enum class NotExported {
   kNotSetAside,          // an earlier file of its name could not be set aside
   kStopped,              // the export stopped before its turn
   kLinkInTheWay,         // a link or folder stands at the name of its file
+  kReservedName,         // its file would take the name of one of the export's own files
+  kNoWorkingFile,        // the export's working file for it could not be made
+  kManifestNotWritten,   // the manifest could not list its new file, which ends in .incomplete
+  kNotRenamed,           // its untrusted file could not be renamed to .incomplete (held elsewhere)
 };
 struct Skipped {
   std::string name;
@@ -197,7 +229,9 @@ std::string RunFailureText(RunFailure failure, std::uint64_t needed = 0, std::ui
 // reader at 5 MB/s takes about 14 minutes, so the bound is twice that.
 inline constexpr unsigned kMakeCallBoundMs = 30 * 60 * 1000;
 
-// Letter case folded as the folder's names are: ASCII letters only.
+// Letter case folded as the manifest's names are matched: ASCII letters
+// only. Whether two names are one file in the folder is asked of the file
+// system (StoredName), which folds more.
 bool EqualNoCase(std::string_view a, std::string_view b);
 // Whether name ends with suffix and is longer than it, letter case folded so.
 bool EndsWithNoCase(std::string_view name, std::string_view suffix);

@@ -9,8 +9,8 @@
 
 namespace ExportPlan {
 
-bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, int mode, std::FILE* trace,
-                     NotExported* why) {
+bool ExportRecording(const CQorLib* lib, std::string_view folder, std::string_view name, JobKind kind, int mode,
+                     std::FILE* trace, NotExported* why) {
   // The library names its own files after the recording and the picture
   // path is the folder followed by the name: a name that is no plain file
   // name in the folder is skipped, and reported.
@@ -45,7 +45,7 @@ bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, in
 
   // ".jpg" added to a name that had another extension can make it too long.
   std::string strPath;
-  if (!PicturePath(name, &strPath)) {
+  if (!PicturePath(folder, name, &strPath)) {
     *why = NotExported::kUnsafeName;
     return false;
   }

@@ -15,12 +15,11 @@ namespace ExportPlan {
 // Hands the recording `name` to the library as `kind` (mode is the
 // conversion mode, only written to `trace`). With a trace stream, the
 // viewer's diagnostic lines go there. A picture's bytes are written to the
-// picture's path with kPartSuffix and flushed to disk: the caller moves that
-// file over the final name once the export is judged whole, so that a
-// failed save never harms an earlier file. False, with the reason, when the
-// recording was not handed over or its picture was not written. A null lib
-// makes no call.
-bool ExportRecording(const CQorLib* lib, std::string_view name, JobKind kind, int mode, std::FILE* trace,
-                     NotExported* why);
+// picture's path in `folder` with kPartSuffix, made new, and flushed to
+// disk: the caller gives that file its final name once the export is judged
+// whole. False, with the reason, when the recording was not handed over or
+// its picture was not written. A null lib makes no call.
+bool ExportRecording(const CQorLib* lib, std::string_view folder, std::string_view name, JobKind kind, int mode,
+                     std::FILE* trace, NotExported* why);
 
 }  // namespace ExportPlan

@@ -59,6 +59,7 @@ RunFailure ManifestReadFailure(ManifestRead read) {
 }
 
 ExportSession::FreeBytesFn ExportSession::s_pfnFreeBytes = &FreeBytes;
+ExportSession::StepFn ExportSession::s_pfnStep = nullptr;
 
 ExportSession::ExportSession(std::string folder) : m_folder(std::move(folder)) {}
 
@@ -86,8 +87,12 @@ RunFailure ExportSession::Open() {
     case FolderLock::Result::kLink:
       return RunFailure::kLinkInFolder;
   }
-  RestoreLeftovers();
-  return ManifestReadFailure(ReadManifest(m_folder, &m_manifest, &m_unreadable));
+  int unreadable = 0;
+  const RunFailure read = ManifestReadFailure(ReadManifest(m_folder, &m_manifest, &unreadable, &m_unreadable));
+  // Without the manifest nothing left counts as listed: every set-aside
+  // file goes back and every unfinished one is kept as .incomplete.
+  Mend(&m_mended);
+  return read;
 }
 
 bool ExportSession::HasRoomFor(std::uint64_t needed, std::uint64_t* free) const {
@@ -96,33 +101,73 @@ bool ExportSession::HasRoomFor(std::uint64_t needed, std::uint64_t* free) const 
   return !bytes || RoomFor(needed, *bytes);
 }
 
-std::string ExportSession::MoveFree(const std::string& from, const std::string& name) {
-  const FolderListing listing = ListFolder(m_folder);
-  const std::string to =
-      listing.Has(name) ? DistinctName(name, [&](const std::string& n) { return listing.Has(n); }) : name;
-  return MovePlainFile(Path(from), Path(to), false) ? to : from;
+bool ExportSession::Listed(const std::vector<ManifestEntry>& manifest, const std::string& file) const {
+  const auto entry =
+      std::find_if(manifest.begin(), manifest.end(), [&](const ManifestEntry& e) { return EqualNoCase(e.file, file); });
+  if (entry == manifest.end()) return false;
+  std::string hex;
+  std::uint64_t size = 0;
+  return Sha256OfFile(Path(file), &hex, &size) && StateOf(*entry, true, size, hex) == FileState::kMatching;
 }
 
-void ExportSession::PutBack(std::vector<SetAside>* aside) {
-  for (const SetAside& a : *aside) MoveFree(a.kept, a.file);
-  aside->clear();
+void ExportSession::Untrusted(const std::string& file, const std::string& as, std::vector<ExportPlan::Mended>* done) {
+  // A link or folder at the name is nobody's export: it is left alone.
+  if (KindOfEntry(Path(file)) != EntryKind::kPlainFile) return;
+  const FolderListing now = ListFolder(m_folder);
+  const auto* found = now.Find(file);
+  if (found == nullptr) return;
+  // An empty file holds nothing to keep.
+  if (found->second.size == 0 && RemovePlainFile(Path(file))) return;
+  const std::string to = IncompleteName(as, [&](const std::string& n) { return StoredName(m_folder, n).has_value(); });
+  const bool moved = MovePlainFile(Path(file), Path(to), false);
+  done->push_back({moved ? Mended::What::kIncomplete : Mended::What::kNotMoved, file, to});
 }
 
-// A run that died during a make left earlier files set aside and perhaps a
-// picture half written: the files go back (under a distinct name when a
-// new file took theirs), the picture becomes .incomplete.
-void ExportSession::RestoreLeftovers() {
+// Markers first: an unfinished file must be out of the way before the
+// earlier file goes back to its name.
+void ExportSession::Mend(std::vector<ExportPlan::Mended>* done) {
   const FolderListing listing = ListFolder(m_folder);
   for (const auto& entry : listing.files) {
-    const std::string& name = entry.second.first;
-    if (EndsWithNoCase(name, kKeptSuffix)) {
-      MoveFree(name, name.substr(0, name.size() - (sizeof kKeptSuffix - 1)));
-    } else if (EndsWithNoCase(name, kPartSuffix)) {
-      const std::string file = name.substr(0, name.size() - (sizeof kPartSuffix - 1));
-      const FolderListing now = ListFolder(m_folder);
-      MovePlainFile(Path(name), Path(IncompleteName(file, [&](const std::string& n) { return now.Has(n); })), false);
-    }
+    const std::string& part = entry.second.first;
+    if (!EndsWithNoCase(part, kPartSuffix)) continue;
+    const std::string file = part.substr(0, part.size() - (sizeof kPartSuffix - 1));
+    const std::optional<std::string> stored = StoredName(m_folder, file);
+    if (stored && !IsReservedFileName(*stored) && !Listed(m_manifest, *stored)) Untrusted(*stored, *stored, done);
+    // A picture's part holds its bytes; a make's is an empty marker.
+    Untrusted(part, file, done);
   }
+  for (const auto& entry : listing.files) {
+    const std::string& kept = entry.second.first;
+    if (!EndsWithNoCase(kept, kKeptSuffix) || KindOfEntry(Path(kept)) != EntryKind::kPlainFile) continue;
+    const std::string file = kept.substr(0, kept.size() - (sizeof kKeptSuffix - 1));
+    const std::optional<std::string> stored = StoredName(m_folder, file);
+    if (stored && Listed(m_manifest, *stored)) {
+      if (RemovePlainFile(Path(kept)))
+        done->push_back({Mended::What::kRetired, kept, *stored});
+      else
+        done->push_back({Mended::What::kNotMoved, kept, file});
+      continue;
+    }
+    if (stored) Untrusted(*stored, *stored, done);
+    const bool moved = MovePlainFile(Path(kept), Path(file), false);
+    done->push_back({moved ? Mended::What::kPutBack : Mended::What::kNotMoved, kept, file});
+  }
+}
+
+Exported ExportSession::Failed(Exported out, NotExported why) {
+  out.ok = false;
+  out.why = why;
+  out.files.clear();
+  const std::size_t before = out.mended.size();
+  Mend(&out.mended);
+  if (std::any_of(out.mended.begin() + static_cast<std::ptrdiff_t>(before), out.mended.end(),
+                  [](const ExportPlan::Mended& m) { return m.what == Mended::What::kNotMoved; }))
+    out.why = NotExported::kNotRenamed;
+  // What goes back is no news: only a new file's fate is said.
+  out.mended.erase(std::remove_if(out.mended.begin(), out.mended.end(),
+                                  [](const ExportPlan::Mended& m) { return m.what == Mended::What::kPutBack; }),
+                   out.mended.end());
+  return out;
 }
 
 Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* trace) {
@@ -131,126 +176,138 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
     out.why = NotExported::kUnsafeName;
     return out;
   }
-
-  // The library writes its own file at the recording's name: a link or
-  // folder there would take its bytes elsewhere, so the make is not made.
-  for (const std::string& file : LibraryFileNames(job.name, job.kind)) {
-    if (KindOfEntry(Path(file)) == EntryKind::kOther) {
+  const std::vector<std::string> targets = TargetFileNames(job.name, job.kind);
+  // The names as the file system resolves them: a link or folder there would
+  // take the bytes elsewhere, and an export's own file is never written over.
+  std::vector<std::string> earlier;
+  for (const std::string& file : targets) {
+    if (IsReservedFileName(file)) {
+      out.why = NotExported::kReservedName;
+      return out;
+    }
+    const EntryKind kind = KindOfEntry(Path(file));
+    if (kind == EntryKind::kOther) {
       out.why = NotExported::kLinkInTheWay;
       return out;
     }
+    if (kind == EntryKind::kNone) continue;
+    const std::string stored = StoredName(m_folder, file).value_or(file);
+    if (IsReservedFileName(stored)) {
+      out.why = NotExported::kReservedName;
+      return out;
+    }
+    if (kind != EntryKind::kPlainFile) {
+      out.why = NotExported::kNotSetAside;
+      return out;
+    }
+    earlier.push_back(stored);
   }
 
-  // The library chooses its files' names: what the manifest ties to a
-  // recording of this name, in any letter case, is what a make may land on.
   std::vector<SetAside> aside;
-  {
-    const FolderListing listing = ListFolder(m_folder);
-    for (const std::string& file : FilesOfNameInAnyCase(m_manifest, job.name)) {
-      if (!listing.Has(file)) continue;
-      const std::string kept = file + kKeptSuffix;
-      if (!MovePlainFile(Path(file), Path(kept), false)) {
-        PutBack(&aside);
-        out.why = NotExported::kNotSetAside;
-        return out;
-      }
-      aside.push_back({file, kept});
-    }
+  for (const std::string& file : earlier) {
+    const std::string kept = file + kKeptSuffix;
+    if (!MovePlainFile(Path(file), Path(kept), false)) return Failed(std::move(out), NotExported::kNotSetAside);
+    aside.push_back({file, kept});
   }
+  // A make's marker: the next run knows what a make that died was writing.
+  for (const std::string& file : LibraryFileNames(job.name, job.kind)) {
+    UniqueHandle marker = CreateNewFile(Path(file + kPartSuffix), GENERIC_WRITE, 0);
+    if (!marker || !::FlushFileBuffers(marker.get())) return Failed(std::move(out), NotExported::kNoWorkingFile);
+  }
+  if (s_pfnStep != nullptr) s_pfnStep(Step::kSetAside, m_folder);
 
   const FolderListing before = ListFolder(m_folder);
-  if (!ExportRecording(lib, job.name, job.kind, job.mode, trace, &out.why)) {
-    PutBack(&aside);
-    return out;
-  }
-  // A picture is saved under its own file name, which ends in .jpg when
-  // the card's name has another extension.
-  const std::string picture = PictureFileName(job.name);
-  const std::string part = picture + kPartSuffix;
+  NotExported why = NotExported::kNoFile;
+  if (!ExportRecording(lib, m_folder, job.name, job.kind, job.mode, trace, &why)) return Failed(std::move(out), why);
+  if (s_pfnStep != nullptr) s_pfnStep(Step::kMade, m_folder);
+
   const bool cardPresent = CardPresent(lib);
   const std::optional<std::uint64_t> free = s_pfnFreeBytes(m_folder);
   const bool diskFull = free && *free < kLowSpace;
   out.cardGone = !cardPresent;
-
-  std::vector<std::string> files;
-  if (job.kind == JobKind::Picture) {
-    // The picture is whole in its part file; it takes its name only when
-    // the export is trusted, which the checks below repeat for every kind.
-    if (cardPresent && !diskFull && !MovePlainFile(Path(part), Path(picture), true)) {
-      RemovePlainFile(Path(part));
-      PutBack(&aside);
-      out.why = NotExported::kPictureNotWritten;
-      return out;
-    }
-    files.push_back(cardPresent && !diskFull ? picture : part);
-  } else {
-    files = ChangedFiles(before, ListFolder(m_folder));
-  }
-
+  const std::string picture = PictureFileName(job.name);
+  const std::vector<std::string> files = job.kind == JobKind::Picture ? std::vector<std::string>{picture + kPartSuffix}
+                                                                      : ChangedFiles(before, ListFolder(m_folder));
   const FolderListing after = ListFolder(m_folder);
   std::vector<std::string> nonEmpty;
   for (const std::string& f : files) {
     const auto* found = after.Find(f);
     if (found != nullptr && found->second.size > 0) nonEmpty.push_back(found->first);
   }
-
-  const bool trusted = cardPresent && !diskFull && !nonEmpty.empty();
-  if (!trusted) {
-    out.why = !cardPresent    ? NotExported::kCardRemoved
-              : diskFull      ? NotExported::kDiskFull
-              : files.empty() ? NotExported::kNoFile
-                              : NotExported::kEmptyFile;
-    for (const std::string& f : files) {
-      if (std::none_of(nonEmpty.begin(), nonEmpty.end(), [&](const std::string& n) { return EqualNoCase(n, f); })) {
-        RemovePlainFile(Path(f));
-        continue;
-      }
-      const FolderListing now = ListFolder(m_folder);
-      const std::string base = EndsWithNoCase(f, kPartSuffix) ? f.substr(0, f.size() - (sizeof kPartSuffix - 1)) : f;
-      MovePlainFile(Path(f), Path(IncompleteName(base, [&](const std::string& n) { return now.Has(n); })), false);
+  if (!cardPresent || diskFull || nonEmpty.empty()) {
+    // Files at names the library was not expected to write carry no
+    // marker; a picture's part is the mend's.
+    for (const std::string& f : job.kind == JobKind::Picture ? std::vector<std::string>() : files) {
+      if (std::none_of(targets.begin(), targets.end(), [&](const std::string& t) { return EqualNoCase(t, f); }))
+        Untrusted(f, f, &out.mended);
     }
-    PutBack(&aside);
-    return out;
+    return Failed(std::move(out), !cardPresent    ? NotExported::kCardRemoved
+                                  : diskFull      ? NotExported::kDiskFull
+                                  : files.empty() ? NotExported::kNoFile
+                                                  : NotExported::kEmptyFile);
   }
 
-  const std::string time = UtcNow();
-  bool allRecorded = true;
+  // The new files under their final names. One that took the name of an
+  // earlier file replaces it when that was this very recording's (listed
+  // so, or unlisted at this very name), else one of this recording of the
+  // same extension (a letter-case twin exported again keeps its "(2)");
+  // else it gets a name of its own and the earlier one goes back.
+  std::vector<std::string> retire;
+  auto listedAsThis = [&](const SetAside& a) {
+    const auto entry = std::find_if(m_manifest.begin(), m_manifest.end(),
+                                    [&](const ManifestEntry& e) { return EqualNoCase(e.file, a.file); });
+    return entry != m_manifest.end() && SameRecording(*entry, job.name, job.facts);
+  };
+  auto listed = [&](const SetAside& a) {
+    return std::any_of(m_manifest.begin(), m_manifest.end(),
+                       [&](const ManifestEntry& e) { return EqualNoCase(e.file, a.file); });
+  };
+  std::vector<std::string> landed;
   for (std::string file : nonEmpty) {
-    // A new file on the name of an earlier one that was set aside: it
-    // replaces that one if it is of this very recording; else both stay.
-    const auto earlier =
-        std::find_if(aside.begin(), aside.end(), [&](const SetAside& a) { return EqualNoCase(a.file, file); });
-    if (earlier != aside.end()) {
-      auto ofThisRecording = [&](const SetAside& a) {
-        const auto entry = std::find_if(m_manifest.begin(), m_manifest.end(),
-                                        [&](const ManifestEntry& e) { return EqualNoCase(e.file, a.file); });
-        return entry != m_manifest.end() && SameRecording(*entry, job.name, job.facts);
-      };
-      // Its own earlier file of the same extension: the new one takes that
-      // name (a letter-case twin exported again keeps its "(2)").
-      const auto own =
-          ofThisRecording(*earlier) ? earlier : std::find_if(aside.begin(), aside.end(), [&](const SetAside& a) {
-            return ofThisRecording(a) && EqualNoCase(Extension(a.file), Extension(file));
-          });
+    if (job.kind == JobKind::Picture) {
+      if (!MovePlainFile(Path(file), Path(picture), false))
+        return Failed(std::move(out), NotExported::kPictureNotWritten);
+      file = picture;
+    }
+    const auto taken = std::find_if(aside.begin(), aside.end(), [&](const SetAside& a) {
+      return StoredName(m_folder, a.file) == std::optional<std::string>(file);
+    });
+    if (taken != aside.end()) {
+      const bool takenIsOwn = listedAsThis(*taken) || (!listed(*taken) && taken->file == file);
+      const auto own = takenIsOwn ? taken : std::find_if(aside.begin(), aside.end(), [&](const SetAside& a) {
+        return listedAsThis(a) && EqualNoCase(Extension(a.file), Extension(file));
+      });
       std::string name;
       if (own != aside.end()) {
         name = own->file;
-        RemovePlainFile(Path(own->kept));
-        aside.erase(own);
+        retire.push_back(own->kept);
       } else {
-        const FolderListing now = ListFolder(m_folder);
         name = DistinctName(file, [&](const std::string& n) {
-          return now.Has(n) ||
+          return StoredName(m_folder, n).has_value() ||
                  std::any_of(aside.begin(), aside.end(), [&](const SetAside& a) { return EqualNoCase(a.file, n); });
         });
       }
-      if (!EqualNoCase(name, file) && MovePlainFile(Path(file), Path(name), false)) file = name;
+      // Names the file system takes for one (letter case) need no move.
+      if (StoredName(m_folder, name) != std::optional<std::string>(file)) {
+        if (!MovePlainFile(Path(file), Path(name), false)) return Failed(std::move(out), NotExported::kNotReadBack);
+        file = name;
+      }
     }
+    landed.push_back(file);
+  }
+
+  // Read back whole before anything earlier is retired. A file that cannot
+  // be flushed now (another program holds it without sharing writes) is
+  // still listed, but its earlier copy stays set aside: the next run's mend
+  // removes it only once the new file's bytes match the manifest.
+  std::vector<ManifestEntry> manifest = m_manifest;
+  const std::string time = UtcNow();
+  bool allFlushed = true;
+  for (const std::string& file : landed) {
     ManifestEntry entry;
-    if (!NameFitsManifest(file) || !FlushFile(Path(file)) || !Sha256OfFile(Path(file), &entry.sha256, &entry.size)) {
-      allRecorded = false;
-      continue;
-    }
+    if (!NameFitsManifest(file) || !Sha256OfFile(Path(file), &entry.sha256, &entry.size))
+      return Failed(std::move(out), NotExported::kNotReadBack);
+    if (!FlushFile(Path(file))) allFlushed = false;
     entry.file = file;
     entry.hasDetails = true;
     entry.time = time;
@@ -260,15 +317,29 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
     entry.hasFacts = true;
     entry.recordingBytes = job.facts.bytes;
     entry.recordingSeconds = job.facts.seconds;
-    RecordEntry(&m_manifest, entry);
+    RecordEntry(&manifest, entry);
     out.files.push_back(entry);
   }
-  PutBack(&aside);
-  out.ok = allRecorded;
-  if (!allRecorded) out.why = NotExported::kNotReadBack;
+  if (!WriteManifest(m_folder, manifest, m_unreadable)) {
+    out.manifestWritten = false;
+    return Failed(std::move(out), NotExported::kManifestNotWritten);
+  }
+  m_manifest = std::move(manifest);
+  if (s_pfnStep != nullptr) s_pfnStep(Step::kListed, m_folder);
+
+  if (allFlushed) {
+    for (const std::string& kept : retire) RemovePlainFile(Path(kept));
+  }
+  for (const std::string& file : LibraryFileNames(job.name, job.kind)) RemovePlainFile(Path(file + kPartSuffix));
+  for (const SetAside& a : aside) {
+    if (std::find(retire.begin(), retire.end(), a.kept) != retire.end()) continue;
+    if (!MovePlainFile(Path(a.kept), Path(a.file), false))
+      out.mended.push_back({Mended::What::kNotMoved, a.kept, a.file});
+  }
+  out.ok = true;
   return out;
 }
 
-bool ExportSession::SaveManifest() { return WriteManifest(m_folder, m_manifest); }
+bool ExportSession::SaveManifest() { return WriteManifest(m_folder, m_manifest, m_unreadable); }
 
 }  // namespace ExportPlan

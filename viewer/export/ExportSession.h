@@ -1,12 +1,24 @@
 // One export run into the folder, shared by the progress dialog's worker and
 // the console exporter. A recording counts as exported only by what landed:
 // a non-empty file appeared or changed in the folder, the card was still
-// there after its make and the disk was not left full. A file that cannot be
-// trusted never stays under its final name (it ends in .incomplete), never
-// enters the manifest, and earlier files that the manifest ties to a
-// recording of the same name in any letter case are set aside during the
-// make and kept: a new file that lands on one of another recording gets a
-// distinct name ("EV0501 (2).avi"). No window calls.
+// there after its make and the disk was not left full. No window calls.
+//
+// Nothing whole is ever replaced by something unread, and a run that dies at
+// any point leaves the folder for the next run to mend:
+//   1. Every file standing at a name the export will write (asked of the file
+//      system, so letter case and short names count) is set aside as
+//      NAME.qorkeep; a make by the library is marked by an empty
+//      NAME.qorpart, a picture is written whole into NAME.qorpart.
+//   2. The make. A new file that the checks do not trust, or that cannot be
+//      read back, never stays under its final name: it ends in .incomplete.
+//   3. The new file is flushed, hashed and listed in the manifest, which is
+//      written; only then is the earlier copy of this very recording removed
+//      and the other set-aside files go back (a new file that took the name
+//      of another recording's file gets a distinct one: "EV0501 (2).avi").
+// Mend, the first step of every run (and the failure path of a step): a
+// NAME.qorpart whose NAME is not listed with its hash makes NAME .incomplete;
+// a NAME.qorkeep goes back under its name, unless NAME is listed with its
+// hash, when it is the earlier copy and is removed.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +53,8 @@ struct Exported {
   NotExported why = NotExported::kNoFile;  // when not ok
   std::vector<ManifestEntry> files;        // when ok: what went into the manifest
   bool cardGone = false;                   // the device check after the make found no card
+  bool manifestWritten = true;             // false: the manifest could not be written, the run stops
+  std::vector<Mended> mended;              // what a failed step did with the files it left
 };
 
 class ExportSession {
@@ -50,21 +64,27 @@ class ExportSession {
   ExportSession& operator=(const ExportSession&) = delete;
 
   // Makes the folder (or refuses one that is a link), holds it and takes
-  // its lock for the session's life, puts back what a run that died left
-  // set aside, and reads the manifest.
+  // its lock for the session's life, reads the manifest and mends what a
+  // run that died left (Mended() says what).
   RunFailure Open();
   const std::vector<ManifestEntry>& Manifest() const { return m_manifest; }
-  // Manifest lines that could not be used; they are dropped when it is written.
-  int UnreadableLines() const { return m_unreadable; }
+  // Manifest lines that could not be used; they are written back as found.
+  int UnreadableLines() const { return static_cast<int>(m_unreadable.size()); }
+  const std::vector<ExportPlan::Mended>& Mends() const { return m_mended; }
+  const std::string& Folder() const { return m_folder; }
 
   // Whether the folder's disk has room for recordings of `needed` bytes in
   // all; `free` gets what it has. Unknown free space counts as room.
   bool HasRoomFor(std::uint64_t needed, std::uint64_t* free) const;
 
-  // Exports one recording and records its files in the manifest (which
-  // SaveManifest then writes).
+  // Exports one recording, writing the manifest once its files are listed.
   Exported Export(const CQorLib* lib, const Job& job, std::FILE* trace);
   bool SaveManifest();
+
+  // Steps of an export, for tests that stop a run between them.
+  enum class Step { kSetAside, kMade, kListed };
+  using StepFn = void (*)(Step step, const std::string& folder);
+  static StepFn s_pfnStep;
 
   // How the session learns the disk's free bytes; tests put in their own.
   using FreeBytesFn = std::optional<std::uint64_t> (*)(const std::string& folder);
@@ -76,16 +96,21 @@ class ExportSession {
     std::string kept;  // its name while set aside
   };
   std::string Path(const std::string& name) const { return m_folder + name; }
-  void PutBack(std::vector<SetAside>* aside);
-  void RestoreLeftovers();
-  // The file moved to `name`, or to a distinct name when that is taken.
-  std::string MoveFree(const std::string& from, const std::string& name);
+  // Whether `file` is listed in `manifest` and still has the listed bytes.
+  bool Listed(const std::vector<ManifestEntry>& manifest, const std::string& file) const;
+  // The mend of the folder against m_manifest; appends what it did.
+  void Mend(std::vector<ExportPlan::Mended>* done);
+  // Moves the plain file `file` to the .incomplete name of `as`, or removes
+  // it when empty.
+  void Untrusted(const std::string& file, const std::string& as, std::vector<ExportPlan::Mended>* done);
+  Exported Failed(Exported out, NotExported why);
 
   std::string m_folder;
   UniqueHandle m_folderHold;
   FolderLock m_lock;
   std::vector<ManifestEntry> m_manifest;
-  int m_unreadable = 0;
+  std::vector<std::string> m_unreadable;
+  std::vector<ExportPlan::Mended> m_mended;
 };
 
 }  // namespace ExportPlan

@@ -88,7 +88,7 @@ bool ParseDetails(std::string_view line, ManifestEntry* entry) {
 
 }  // namespace
 
-std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
+std::string FormatManifest(const std::vector<ManifestEntry>& entries, const std::vector<std::string>& kept) {
   std::string text = kHeading;
   for (const ManifestEntry& e : entries) {
     if (e.hasDetails) {
@@ -100,10 +100,11 @@ std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
     }
     text += e.sha256 + "  " + e.file + "\n";
   }
+  for (const std::string& line : kept) text += line + "\n";
   return text;
 }
 
-std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable) {
+std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable, std::vector<std::string>* kept) {
   // Every entry read in order; a later one for the same file (any case)
   // replaces an earlier, which is merged away once at the end: a manifest
   // of many lines reads in linear time.
@@ -121,7 +122,10 @@ std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable)
       if (line.compare(0, sizeof kEntryPrefix - 1, kEntryPrefix) == 0) {
         pending = ManifestEntry();
         havePending = ParseDetails(line.substr(sizeof kEntryPrefix - 1), &pending);
-        if (!havePending) ++bad;
+        if (!havePending) {
+          ++bad;
+          if (kept != nullptr) kept->emplace_back(line);
+        }
       }
       continue;
     }
@@ -131,6 +135,7 @@ std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable)
     if (line.size() < 67 || !IsHex64(line.substr(0, 64)) || line[64] != ' ' || (line[65] != ' ' && line[65] != '*') ||
         !ExportPlan::IsSafeFileName(line.substr(66))) {
       ++bad;
+      if (kept != nullptr) kept->emplace_back(line);
       havePending = false;
       continue;
     }
@@ -200,6 +205,8 @@ const char* StateWord(FileState state) {
       return "CHANGED";
     case FileState::kMissing:
       return "MISSING";
+    case FileState::kUnreadable:
+      return "UNREADABLE";
   }
   return "";
 }

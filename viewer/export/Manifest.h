@@ -61,13 +61,16 @@ struct ManifestEntry {
   std::uint32_t recordingSeconds = 0;
 };
 
-// The manifest's text: a heading comment and every entry.
-std::string FormatManifest(const std::vector<ManifestEntry>& entries);
+// The manifest's text: a heading comment, every entry, and then the lines
+// an earlier read could not use, as they were.
+std::string FormatManifest(const std::vector<ManifestEntry>& entries, const std::vector<std::string>& kept = {});
 
 // The entries of a manifest's text. Lines that are neither an entry's
 // comment nor a hash line, and hash lines whose name is no plain file name
-// in the folder, are counted in `unreadable` and left out.
-std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable);
+// in the folder, are counted in `unreadable`, left out of the entries and,
+// when `kept` is given, appended there: nobody's lines are lost by a write.
+std::vector<ManifestEntry> ParseManifest(std::string_view text, int* unreadable,
+                                         std::vector<std::string>* kept = nullptr);
 
 // Adds an entry; one for the same file name (any case, as the folder's
 // names) is replaced and the new one goes to the end.
@@ -89,7 +92,9 @@ bool SameRecording(const ManifestEntry& entry, std::string_view recording, const
 // the files that a make of it may land on.
 std::vector<std::string> FilesOfNameInAnyCase(const std::vector<ManifestEntry>& entries, std::string_view recording);
 
-enum class FileState { kMatching, kChanged, kMissing };
+// kUnreadable: there, but it could not be read (another program holds it
+// without sharing reading, or no access).
+enum class FileState { kMatching, kChanged, kMissing, kUnreadable };
 const char* StateWord(FileState state);
 
 // Whether `--new` may skip a recording exported as `kind`: the manifest

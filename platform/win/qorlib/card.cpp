@@ -200,6 +200,7 @@ Card ParseCard(const std::string& text) {
                               : f[2] == "nothing" ? MakeFault::kNothing
                               : f[2] == "short"   ? MakeFault::kShort
                               : f[2] == "pull"    ? MakeFault::kPull
+                              : f[2] == "hang"    ? MakeFault::kHang
                                                   : MakeFault::kNone;
       if (fault != MakeFault::kNone)
         card.makeFaults.emplace_back(f[1], fault);
@@ -262,6 +263,7 @@ size_t MadeLength(MakeFault fault, size_t length) {
       return 0;
     case MakeFault::kShort:
     case MakeFault::kPull:
+    case MakeFault::kHang:
       return length / 2;
     case MakeFault::kNone:
       break;

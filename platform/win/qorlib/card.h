@@ -66,6 +66,7 @@ enum class MakeFault {
   kNothing,  // nothing is written (the picture call delivers no bytes)
   kShort,    // only the first half of the bytes is written or delivered
   kPull,     // the first half, and then the card is taken out
+  kHang,     // the first half, and then the call never returns (a test ends the process)
 };
 
 struct Card {

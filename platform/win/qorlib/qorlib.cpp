@@ -222,7 +222,8 @@ void Delay(qorcard::Delayed entry) {
 void PullCard(const std::string& folder) { ::MoveFileA(folder.c_str(), (folder + ".pulled").c_str()); }
 
 // Writes what the make of `name` makes, as its card's "make" line has it go
-// wrong: nothing at all, or only the first half (and then the card goes).
+// wrong: nothing at all, or only the first half (and then the card goes, or
+// the call waits for the process to be ended, as a converter that hangs).
 int WriteMade(const qorcard::Card& card, const std::string& folder, const char* name, const std::string& path,
               const std::vector<unsigned char>& bytes) {
   const qorcard::MakeFault fault = qorcard::MakeFaultOf(card, name);
@@ -235,6 +236,7 @@ int WriteMade(const qorcard::Card& card, const std::string& folder, const char* 
     good = out.good();
   }
   if (fault == qorcard::MakeFault::kPull) PullCard(folder);
+  while (fault == qorcard::MakeFault::kHang) ::Sleep(1000);
   return good && fault == qorcard::MakeFault::kNone ? 1 : 0;
 }
 

@@ -228,9 +228,9 @@ TEST_F(SampleCard, VerifyNamesChangedAndMissingFiles) {
 
   const Outcome bad = RunQorExport("verify");
   EXPECT_EQ(bad.status, 1u) << Describe(bad);
-  EXPECT_EQ(Lines(bad.out),
-            (std::vector<std::string>{"CHANGED   EV0501_0915.avi", "matching  EV0501_1102.avi",
-                                      "MISSING   ev0502_0744.avi", "3 files: 1 matching, 1 changed, 1 missing"}));
+  EXPECT_EQ(Lines(bad.out), (std::vector<std::string>{
+                                "CHANGED   EV0501_0915.avi", "matching  EV0501_1102.avi", "MISSING   ev0502_0744.avi",
+                                "3 files: 1 matching, 1 changed, 1 missing, 0 unreadable; 0 not listed"}));
 
   // A line naming a file outside the folder is not followed, and fails.
   std::ofstream(ScratchOutputFolder::File(kManifest), std::ios::app) << std::string(64, '0') << "  ..\\boot.ini\n";

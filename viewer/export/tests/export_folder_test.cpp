@@ -193,7 +193,7 @@ TEST_F(ExportFolderRun, ALinkAtANameTheExportWritesIsRefused) {
   const Case cases[] = {
       {"manifest.sha256.lock", RunFailure::kLinkInFolder, nullptr, JobKind::Avi, false, NotExported::kNoFile, false},
       {"manifest.sha256", RunFailure::kLinkInFolder, nullptr, JobKind::Avi, false, NotExported::kNoFile, false},
-      {"manifest.sha256.new", RunFailure::kNone, "EVA1", JobKind::Avi, true, NotExported::kNoFile, false},
+      {"manifest.sha256.new", RunFailure::kNone, "EVA1", JobKind::Avi, false, NotExported::kManifestNotWritten, false},
       {"EVA1.avi", RunFailure::kNone, "EVA1", JobKind::Avi, false, NotExported::kLinkInTheWay, true},
       {"eva1.AVI", RunFailure::kNone, "EVA1", JobKind::Avi, false, NotExported::kLinkInTheWay, true},
       {"EVA1.qor", RunFailure::kNone, "EVA1", JobKind::RawBackup, false, NotExported::kLinkInTheWay, true},
@@ -210,6 +210,7 @@ TEST_F(ExportFolderRun, ALinkAtANameTheExportWritesIsRefused) {
         const Exported result = session.Export(&m_lib, JobOf(c.job, c.kind), nullptr);
         EXPECT_EQ(result.ok, c.exported);
         if (!c.exported) EXPECT_EQ(result.why, c.why);
+        EXPECT_EQ(result.manifestWritten, c.manifestWritten || c.why != NotExported::kManifestNotWritten);
         if (c.why == NotExported::kLinkInTheWay)
           EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File") + m_probe.Calls("QOR_Make_Qor_File"), 0) << "no make";
         EXPECT_EQ(session.SaveManifest(), c.manifestWritten);
