@@ -212,7 +212,7 @@ const char* Reason(NotExported why) {
     case NotExported::kNotReadBack:
       return "its file could not be read back";
     case NotExported::kNotSetAside:
-      return "an earlier file of its name could not be set aside";
+      return "an earlier file at its name could not be set aside (another program may hold it); nothing was written";
     case NotExported::kStopped:
       return "the export stopped before its turn";
     case NotExported::kLinkInTheWay:

@@ -110,17 +110,18 @@ bool ExportSession::Listed(const std::vector<ManifestEntry>& manifest, const std
   return Sha256OfFile(Path(file), &hex, &size) && StateOf(*entry, true, size, hex) == FileState::kMatching;
 }
 
-void ExportSession::Untrusted(const std::string& file, const std::string& as, std::vector<ExportPlan::Mended>* done) {
+bool ExportSession::Untrusted(const std::string& file, const std::string& as, std::vector<ExportPlan::Mended>* done) {
   // A link or folder at the name is nobody's export: it is left alone.
-  if (KindOfEntry(Path(file)) != EntryKind::kPlainFile) return;
+  if (KindOfEntry(Path(file)) != EntryKind::kPlainFile) return true;
   const FolderListing now = ListFolder(m_folder);
   const auto* found = now.Find(file);
-  if (found == nullptr) return;
+  if (found == nullptr) return true;
   // An empty file holds nothing to keep.
-  if (found->second.size == 0 && RemovePlainFile(Path(file))) return;
+  if (found->second.size == 0 && RemovePlainFile(Path(file))) return true;
   const std::string to = IncompleteName(as, [&](const std::string& n) { return StoredName(m_folder, n).has_value(); });
   const bool moved = MovePlainFile(Path(file), Path(to), false);
   done->push_back({moved ? Mended::What::kIncomplete : Mended::What::kNotMoved, file, to});
+  return moved;
 }
 
 // Markers first: an unfinished file must be out of the way before the
@@ -132,7 +133,10 @@ void ExportSession::Mend(std::vector<ExportPlan::Mended>* done) {
     if (!EndsWithNoCase(part, kPartSuffix)) continue;
     const std::string file = part.substr(0, part.size() - (sizeof kPartSuffix - 1));
     const std::optional<std::string> stored = StoredName(m_folder, file);
-    if (stored && !IsReservedFileName(*stored) && !Listed(m_manifest, *stored)) Untrusted(*stored, *stored, done);
+    // The marker stays while the unfinished file cannot be moved: the next
+    // run still knows what it is.
+    if (stored && !IsReservedFileName(*stored) && !Listed(m_manifest, *stored) && !Untrusted(*stored, *stored, done))
+      continue;
     // A picture's part holds its bytes; a make's is an empty marker.
     Untrusted(part, file, done);
   }
@@ -201,6 +205,14 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
       return out;
     }
     earlier.push_back(stored);
+  }
+  // The files the manifest ties to a recording of this name in any letter
+  // case are set aside too: a new file takes its own earlier one's name.
+  for (const std::string& file : FilesOfNameInAnyCase(m_manifest, job.name)) {
+    const std::optional<std::string> stored = StoredName(m_folder, file);
+    if (!stored || std::find(earlier.begin(), earlier.end(), *stored) != earlier.end()) continue;
+    if (IsReservedFileName(*stored) || KindOfEntry(Path(*stored)) != EntryKind::kPlainFile) continue;
+    earlier.push_back(*stored);
   }
 
   std::vector<SetAside> aside;

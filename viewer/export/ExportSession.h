@@ -101,8 +101,8 @@ class ExportSession {
   // The mend of the folder against m_manifest; appends what it did.
   void Mend(std::vector<ExportPlan::Mended>* done);
   // Moves the plain file `file` to the .incomplete name of `as`, or removes
-  // it when empty.
-  void Untrusted(const std::string& file, const std::string& as, std::vector<ExportPlan::Mended>* done);
+  // it when empty; false when that failed.
+  bool Untrusted(const std::string& file, const std::string& as, std::vector<ExportPlan::Mended>* done);
   Exported Failed(Exported out, NotExported why);
 
   std::string m_folder;

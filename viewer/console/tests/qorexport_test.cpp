@@ -516,3 +516,52 @@ TEST_F(SampleCard, AManifestFarTooLargeIsRefusedWithStatusFive) {
 }
 
 }  // namespace
+
+// The exporting process ended in the middle of a make (its console closed,
+// a logoff): the earlier file was set aside and half of the new one
+// written. The next command, here verify, puts the earlier file back under
+// its name, keeps the half as .incomplete, says so, and finds the manifest
+// true; the export after it replaces the file whole.
+TEST(EndedMidMake, VerifyMendsAndTheNextExportReplacesTheFile) {
+  ScratchOutputFolder output(false);
+  const std::string card = "Event EVA1 E 1000 10\n";
+  qortest::TempCard temp(card);
+  ASSERT_TRUE(qortest::WriteFile(temp.File("EVA1.bin"), std::string(6000, 'e')));
+  ASSERT_EQ(RunQorExport("export").status, 0u);
+  ASSERT_TRUE(qortest::WriteFile(temp.File("EVA1.bin"), std::string(6000, 'n')));
+  ASSERT_TRUE(temp.Describe(card + "make EVA1 hang\n"));
+
+  std::string commandLine = "\"" + InstalledProgram() + "\" export";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &si, &pi));
+  ::CloseHandle(pi.hThread);
+  // Mid-make once the library's half file is at the recording's name.
+  const DWORD start = ::GetTickCount();
+  while (ReadAll(ScratchOutputFolder::File("EVA1.avi")) != std::string(3000, 'n') && ::GetTickCount() - start < 120000)
+    ::Sleep(100);
+  const bool midMake = qortest::FileExists(ScratchOutputFolder::File("EVA1.avi.qorkeep"));
+  ::TerminateProcess(pi.hProcess, 9);
+  ::WaitForSingleObject(pi.hProcess, 60000);
+  ::CloseHandle(pi.hProcess);
+  ASSERT_TRUE(midMake) << "the earlier file was set aside during the make";
+  ASSERT_TRUE(temp.Describe(card));
+
+  const Outcome verify = RunQorExport("verify");
+  EXPECT_EQ(verify.status, 0u) << Describe(verify);
+  EXPECT_EQ(Lines(verify.out),
+            (std::vector<std::string>{"mended: EVA1.avi: unfinished, kept as EVA1.avi.incomplete",
+                                      "mended: EVA1.avi.qorkeep: an earlier file, put back as EVA1.avi",
+                                      "matching  EVA1.avi", "incomplete  EVA1.avi.incomplete",
+                                      "1 files: 1 matching, 0 changed, 0 missing, 0 unreadable; 1 not listed"}));
+  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EVA1.avi")), std::string(6000, 'e'));
+  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EVA1.avi.incomplete")), std::string(3000, 'n'));
+
+  const Outcome again = RunQorExport("export");
+  EXPECT_EQ(again.status, 0u) << Describe(again);
+  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EVA1.avi")), std::string(6000, 'n'));
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVA1.avi.incomplete"}));
+  EXPECT_EQ(RunQorExport("verify").status, 0u);
+}

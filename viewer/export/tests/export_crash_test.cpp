@@ -69,20 +69,24 @@ struct CrashCase {
   // The files after the next run's mend (the manifest aside), and which of
   // them hold the new export's bytes (the rest hold the earlier one's).
   std::vector<std::string> files;
-  const char* newFile;         // holds the whole new export, or null
-  const char* partialFile;     // holds its first half, or null
-  const char* earlierFile;     // holds the earlier file, or null
+  const char* newFile;      // holds the whole new export, or null
+  const char* partialFile;  // holds its first half, or null
+  const char* earlierFile;  // holds the earlier file, or null
   std::vector<Mended::What> said;
 };
 
 const char* Name(Earlier e) { return e == Earlier::kListed ? "listed" : e == Earlier::kUnlisted ? "unlisted" : "none"; }
 const char* Name(Point p) {
-  return p == Point::kSetAside ? "AfterSettingAside" : p == Point::kMidMake ? "MidMake" : p == Point::kMade ? "AfterTheMake" : "AfterTheManifest";
+  return p == Point::kSetAside  ? "AfterSettingAside"
+         : p == Point::kMidMake ? "MidMake"
+         : p == Point::kMade    ? "AfterTheMake"
+                                : "AfterTheManifest";
 }
 
-class CrashPoints : public ::testing::TestWithParam<CrashCase> {
+// C:\DizodOda\ present and empty, the stand-in bound to a card of EVA1.
+class ExportRun : public ::testing::Test {
  protected:
-  CrashPoints() : m_folder(true) {}
+  ExportRun() : m_folder(true) {}
   void SetUp() override {
     ASSERT_TRUE(m_card.Describe(kCard));
     ASSERT_EQ(m_lib.Load(qortest::VariantFolder("standard").c_str()), 1);
@@ -109,6 +113,8 @@ class CrashPoints : public ::testing::TestWithParam<CrashCase> {
   qortest::TempCard m_card;
   CQorLib m_lib;
 };
+
+class CrashPoints : public ExportRun, public ::testing::WithParamInterface<CrashCase> {};
 
 TEST_P(CrashPoints, TheNextRunLeavesEveryWholeFileUnderItsNameAndTheManifestTrue) {
   const CrashCase& c = GetParam();
@@ -166,19 +172,44 @@ TEST_P(CrashPoints, TheNextRunLeavesEveryWholeFileUnderItsNameAndTheManifestTrue
 using W = Mended::What;
 const CrashCase kCases[] = {
     {Earlier::kListed, Point::kSetAside, {"EVA1.avi"}, nullptr, nullptr, "EVA1.avi", {W::kPutBack}},
-    {Earlier::kListed, Point::kMidMake, {"EVA1.avi", "EVA1.avi.incomplete"}, nullptr, "EVA1.avi.incomplete", "EVA1.avi",
+    {Earlier::kListed,
+     Point::kMidMake,
+     {"EVA1.avi", "EVA1.avi.incomplete"},
+     nullptr,
+     "EVA1.avi.incomplete",
+     "EVA1.avi",
      {W::kIncomplete, W::kPutBack}},
-    {Earlier::kListed, Point::kMade, {"EVA1.avi", "EVA1.avi.incomplete"}, "EVA1.avi.incomplete", nullptr, "EVA1.avi",
+    {Earlier::kListed,
+     Point::kMade,
+     {"EVA1.avi", "EVA1.avi.incomplete"},
+     "EVA1.avi.incomplete",
+     nullptr,
+     "EVA1.avi",
      {W::kIncomplete, W::kPutBack}},
     {Earlier::kListed, Point::kListed, {"EVA1.avi"}, "EVA1.avi", nullptr, nullptr, {W::kRetired}},
     {Earlier::kUnlisted, Point::kSetAside, {"EVA1.avi"}, nullptr, nullptr, "EVA1.avi", {W::kPutBack}},
-    {Earlier::kUnlisted, Point::kMidMake, {"EVA1.avi", "EVA1.avi.incomplete"}, nullptr, "EVA1.avi.incomplete",
-     "EVA1.avi", {W::kIncomplete, W::kPutBack}},
-    {Earlier::kUnlisted, Point::kMade, {"EVA1.avi", "EVA1.avi.incomplete"}, "EVA1.avi.incomplete", nullptr, "EVA1.avi",
+    {Earlier::kUnlisted,
+     Point::kMidMake,
+     {"EVA1.avi", "EVA1.avi.incomplete"},
+     nullptr,
+     "EVA1.avi.incomplete",
+     "EVA1.avi",
+     {W::kIncomplete, W::kPutBack}},
+    {Earlier::kUnlisted,
+     Point::kMade,
+     {"EVA1.avi", "EVA1.avi.incomplete"},
+     "EVA1.avi.incomplete",
+     nullptr,
+     "EVA1.avi",
      {W::kIncomplete, W::kPutBack}},
     {Earlier::kUnlisted, Point::kListed, {"EVA1.avi"}, "EVA1.avi", nullptr, nullptr, {W::kRetired}},
     {Earlier::kNone, Point::kSetAside, {}, nullptr, nullptr, nullptr, {}},
-    {Earlier::kNone, Point::kMidMake, {"EVA1.avi.incomplete"}, nullptr, "EVA1.avi.incomplete", nullptr,
+    {Earlier::kNone,
+     Point::kMidMake,
+     {"EVA1.avi.incomplete"},
+     nullptr,
+     "EVA1.avi.incomplete",
+     nullptr,
      {W::kIncomplete}},
     {Earlier::kNone, Point::kMade, {"EVA1.avi.incomplete"}, "EVA1.avi.incomplete", nullptr, nullptr, {W::kIncomplete}},
     {Earlier::kNone, Point::kListed, {"EVA1.avi"}, "EVA1.avi", nullptr, nullptr, {}},
@@ -188,5 +219,107 @@ INSTANTIATE_TEST_SUITE_P(Table, CrashPoints, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CrashCase>& info) {
                            return std::string(Name(info.param.point)) + "_" + Name(info.param.earlier);
                          });
+
+// A player holds the new file open for reading (sharing reading only) from
+// the moment the make ends: it cannot be flushed through a handle of ours.
+// It is read back and listed all the same, but its earlier copy stays set
+// aside until a later run finds the new file's bytes as listed.
+HANDLE g_held = INVALID_HANDLE_VALUE;
+void HoldForReading(ExportSession::Step step, const std::string& folder) {
+  if (step == ExportSession::Step::kMade)
+    g_held =
+        ::CreateFileA((folder + "EVA1.avi").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+TEST_F(ExportRun, AFileHeldForReadingIsListedAndItsEarlierCopyRetiredByTheNextRun) {
+  Payload(std::string(4000, 'e'));
+  {
+    ExportSession first;
+    ASSERT_EQ(first.Open(), RunFailure::kNone);
+    ASSERT_TRUE(first.Export(&m_lib, Eva1(), nullptr).ok);
+  }
+  Payload(std::string(4000, 'n'));
+  ExportSession::s_pfnStep = &HoldForReading;
+  {
+    ExportSession session;
+    ASSERT_EQ(session.Open(), RunFailure::kNone);
+    const Exported result = session.Export(&m_lib, Eva1(), nullptr);
+    ExportSession::s_pfnStep = nullptr;
+    ASSERT_NE(g_held, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(Read("EVA1.avi"), std::string(4000, 'n'));
+    EXPECT_EQ(Read("EVA1.avi.qorkeep"), std::string(4000, 'e')) << "kept until the new file is on disk for sure";
+    ::CloseHandle(g_held);
+    g_held = INVALID_HANDLE_VALUE;
+  }
+  ExportSession next;
+  ASSERT_EQ(next.Open(), RunFailure::kNone);
+  ASSERT_EQ(next.Mends().size(), 1u);
+  EXPECT_EQ(next.Mends()[0].what, Mended::What::kRetired);
+  EXPECT_EQ(Exports(), std::vector<std::string>{"EVA1.avi"});
+}
+
+// Two recordings whose files the file system takes for one: the later
+// one's make would land on the earlier one's file. That file is set aside
+// like any other, the new file gets a name the file system keeps apart, and
+// the earlier recording's file and manifest entry stay as they were.
+class Twins : public ExportRun {
+ protected:
+  static Job Event(const std::string& name, std::uint32_t bytes) {
+    Job job;
+    job.name = name;
+    job.kind = JobKind::Avi;
+    job.mode = ModeEvent;
+    job.facts = RecordingFacts{QorCategoryEvent, bytes, 10};
+    return job;
+  }
+  // The card lists both (no payloads: the bytes follow from the sizes).
+  void ExportBoth(const std::string& earlier, const std::string& later) {
+    ASSERT_TRUE(m_card.Describe("disk 2\nEvent " + earlier + " E 1000 10\nEvent " + later + " E 2000 10\n"));
+    ExportSession session;
+    ASSERT_EQ(session.Open(), RunFailure::kNone);
+    const std::string first = Read(earlier + ".avi");
+    const Exported result = session.Export(&m_lib, Event(later, 2000), nullptr);
+    EXPECT_TRUE(result.ok) << static_cast<int>(result.why);
+    EXPECT_EQ(Read(earlier + ".avi"), first) << "the earlier recording's file";
+    const std::vector<std::string> files = Exports();
+    ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(files);
+    ASSERT_EQ(session.Manifest().size(), 2u);
+    for (const ManifestEntry& entry : session.Manifest()) {
+      std::string hex;
+      std::uint64_t size = 0;
+      EXPECT_TRUE(Sha256OfFile(ScratchOutputFolder::File(entry.file), &hex, &size));
+      EXPECT_EQ(hex, entry.sha256) << entry.file;
+      EXPECT_EQ(size, entry.recording == later ? Read(result.files.at(0).file).size() : first.size());
+    }
+  }
+  void ExportFirst(const std::string& name) {
+    ASSERT_TRUE(m_card.Describe("disk 2\nEvent " + name + " E 1000 10\n"));
+    ExportSession session;
+    ASSERT_EQ(session.Open(), RunFailure::kNone);
+    ASSERT_TRUE(session.Export(&m_lib, Event(name, 1000), nullptr).ok);
+  }
+};
+
+TEST_F(Twins, ACardNameThatIsAnotherFilesShortNameHarmsNeither) {
+  ExportFirst("EV0501_0915");
+  char shortPath[MAX_PATH] = {};
+  const DWORD n = ::GetShortPathNameA(ScratchOutputFolder::File("EV0501_0915.avi").c_str(), shortPath, MAX_PATH);
+  std::string alias = std::string(shortPath, n);
+  alias = alias.substr(alias.rfind('\\') + 1);
+  if (n == 0 || alias == "EV0501_0915.avi" || alias.size() < 5) GTEST_SKIP() << "the volume keeps no short names";
+  alias.resize(alias.size() - 4);  // the library adds ".avi"
+  ExportBoth("EV0501_0915", alias);
+  EXPECT_TRUE(qortest::FileExists(ScratchOutputFolder::File(alias + ".avi")));
+}
+
+// Full-width capital and small A in code page 949 (A3 C1, A3 E1): letters
+// that the file system folds and an ASCII comparison does not.
+TEST_F(Twins, LettersTheFileSystemFoldsBeyondAsciiKeepBothFiles) {
+  if (::GetACP() != 949) GTEST_SKIP() << "the names are code page 949 text";
+  ExportFirst("\xA3\xC1V1");
+  ExportBoth("\xA3\xC1V1", "\xA3\xE1V1");
+  EXPECT_TRUE(qortest::FileExists(ScratchOutputFolder::File("\xA3\xE1V1 (2).avi")));
+}
 
 }  // namespace

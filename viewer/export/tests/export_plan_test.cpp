@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <set>
@@ -377,8 +378,40 @@ TEST(ExportRun, EveryReasonIsSaid) {
        {NotExported::kUnsafeName, NotExported::kPictureCountRefused, NotExported::kNoMemory,
         NotExported::kPictureNotWritten, NotExported::kNoPicture, NotExported::kNoFile, NotExported::kEmptyFile,
         NotExported::kCardRemoved, NotExported::kDiskFull, NotExported::kCardGone, NotExported::kNotReadBack,
-        NotExported::kNotSetAside, NotExported::kStopped})
+        NotExported::kNotSetAside, NotExported::kStopped, NotExported::kLinkInTheWay, NotExported::kReservedName,
+        NotExported::kNoWorkingFile, NotExported::kManifestNotWritten, NotExported::kNotRenamed})
     EXPECT_GT(std::string(ExportPlan::Reason(why)).size(), 10u) << static_cast<int>(why);
+}
+
+// The names an export keeps for its own files are never a recording's
+// file, whatever the card calls it.
+TEST(ExportRun, ReservedNamesAreTheExportsOwn) {
+  for (const char* own : {"manifest.sha256", "MANIFEST.SHA256.LOCK", "manifest.sha256.new", "EV1.avi.qorkeep",
+                          "P1.jpg.QorPart", "EV1.avi.incomplete"})
+    EXPECT_TRUE(ExportPlan::IsReservedFileName(own)) << own;
+  for (const char* file : {"manifest.sha256.jpg", "EV1.qorkeep.avi", "manifest", "EV1.avi"})
+    EXPECT_FALSE(ExportPlan::IsReservedFileName(file)) << file;
+  // Whatever the card's name, what an export writes is no reserved name.
+  for (const char* name : {"manifest.sha256", "manifest.sha256.lock", "X.avi.qorkeep", "X.qorpart", "Y.incomplete"})
+    for (ExportPlan::JobKind kind :
+         {ExportPlan::JobKind::Avi, ExportPlan::JobKind::Picture, ExportPlan::JobKind::RawBackup})
+      for (const std::string& file : ExportPlan::TargetFileNames(name, kind))
+        EXPECT_FALSE(ExportPlan::IsReservedFileName(file)) << name << " -> " << file;
+}
+
+TEST(ExportRun, WhatAMendDidIsSaidWithTheFilesNames) {
+  using W = ExportPlan::Mended::What;
+  EXPECT_EQ(ExportPlan::MendedText({W::kPutBack, "EV1.avi.qorkeep", "EV1.avi"}),
+            "EV1.avi.qorkeep: an earlier file, put back as EV1.avi");
+  EXPECT_EQ(ExportPlan::MendedText({W::kIncomplete, "EV1.avi", "EV1.avi.incomplete"}),
+            "EV1.avi: unfinished, kept as EV1.avi.incomplete");
+  EXPECT_EQ(ExportPlan::MendedText({W::kNotMoved, "EV1.avi", "EV1.avi.incomplete"}),
+            "EV1.avi: could not be renamed to EV1.avi.incomplete (another program may hold it); the next export "
+            "tries again");
+  const std::vector<ExportPlan::Mended> many(25, {W::kRetired, "EV1.avi.qorkeep", "EV1.avi"});
+  const std::string report = ExportPlan::MendedReport(many);
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 21);
+  EXPECT_NE(report.find("... and 5 more"), std::string::npos) << report;
 }
 
 // The progress dialog finds a mode's category and the console a category's

@@ -115,6 +115,18 @@ TEST(Manifest, ReadsHandWrittenAndDamagedText) {
   EXPECT_EQ(entries[0].sha256, std::string(64, 'c')) << "hex is kept in lower case";
   EXPECT_FALSE(entries[0].hasDetails);
   EXPECT_FALSE(entries[1].hasDetails) << "a broken comment gives its hash line no details";
+
+  // What could not be used is written back as it was, after the entries,
+  // and reads the same again: a write loses nobody's lines.
+  std::vector<std::string> kept;
+  ParseManifest(text, &unreadable, &kept);
+  EXPECT_EQ(kept,
+            (std::vector<std::string>{"# exported broken line", "not a hash line", std::string(63, 'c') + "  short.avi",
+                                      hash + "  ..\\..\\boot.ini", hash + "  C:\\x.avi"}));
+  const std::string written = FormatManifest(entries, kept);
+  std::vector<std::string> keptAgain;
+  EXPECT_EQ(ParseManifest(written, &unreadable, &keptAgain).size(), 2u);
+  EXPECT_EQ(keptAgain, kept);
 }
 
 TEST(Manifest, ALaterEntryReplacesTheSameFileInAnyCase) {

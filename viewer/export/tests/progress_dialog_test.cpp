@@ -272,16 +272,16 @@ TEST_F(ProgressDialog, PicturesCarryTheLibraryBytesAndReplaceOldFiles) {
   EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"P1.jpg", "P2.jpg"}));
 }
 
-// A folder where the picture file should go cannot be opened as a file: that
-// picture is named as not exported, the next one is written.
+// A folder where the picture file should go: that picture is named as not
+// exported and not asked of the library, the next one is written.
 TEST_F(ProgressDialog, APictureFileThatCannotBeWrittenIsReported) {
   const std::string blocker = ScratchOutputFolder::File("P1.jpg");
   ASSERT_TRUE(::CreateDirectoryA(blocker.c_str(), nullptr));
   auto dlg = Progress(&m_lib, 0, 3, {"P1.jpg", "P2.jpg"});
   const DialogRun run = RunDialog(*dlg);
   ::RemoveDirectoryA(blocker.c_str());
-  ExpectReportThenPrompt(run, {{"P1.jpg", ExportPlan::NotExported::kPictureNotWritten}}, 2);
-  EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 2);
+  ExpectReportThenPrompt(run, {{"P1.jpg", ExportPlan::NotExported::kLinkInTheWay}}, 2);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Picture_File"), 1);
   EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"P2.jpg"});
   EXPECT_EQ(Read(ScratchOutputFolder::File("P2.jpg")), BuiltinJpeg());
 }
@@ -537,8 +537,8 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, MakeFaults,
                            return std::string(info.param.kind) + "_" + info.param.fault;
                          });
 
-// An earlier file that the library cannot replace (open in another program
-// without sharing) is left as it was, and the recording is named. (A
+// An earlier file that cannot be set aside (open in another program without
+// sharing) is left as it was, and the recording is named. (A
 // read-only file does not stop the library here: the tests' Wine runs as
 // root, which may write any file.)
 TEST_F(ProgressDialog, AnOutputTheLibraryCannotWriteIsNamed) {
@@ -549,7 +549,10 @@ TEST_F(ProgressDialog, AnOutputTheLibraryCannotWriteIsNamed) {
   auto dlg = Progress(&m_lib, 0, 1, {"EVA1"});
   const DialogRun run = RunDialog(*dlg);
   ::CloseHandle(open);
-  ExpectReportThenPrompt(run, {{"EVA1", ExportPlan::NotExported::kNoFile}}, 1);
+  // Held without delete sharing, it cannot be set aside: the make is not
+  // asked for, since it could land on it.
+  ExpectReportThenPrompt(run, {{"EVA1", ExportPlan::NotExported::kNotSetAside}}, 1);
+  EXPECT_EQ(m_probe.Calls("QOR_Make_Avi_File"), 0);
   EXPECT_EQ(Read(path), "earlier");
   EXPECT_TRUE(ManifestRecordings().empty());
 }
