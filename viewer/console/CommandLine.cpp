@@ -40,6 +40,43 @@ bool ParseWait(const std::string& text, int* seconds, std::string* error) {
 
 }  // namespace
 
+bool ParseFolder(const std::string& text, std::string* folder, std::string* error) {
+  std::string path = text;
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] == '\\') path.pop_back();
+  const bool drive =
+      path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
+  // \\server\share: a server and a share, neither empty, not \\?\ or \\.\.
+  bool share = false;
+  if (path.size() > 2 && path[0] == '\\' && path[1] == '\\') {
+    const std::size_t serverEnd = path.find('\\', 2);
+    const std::string server = path.substr(2, serverEnd == std::string::npos ? std::string::npos : serverEnd - 2);
+    share = serverEnd != std::string::npos && !server.empty() && server != "?" && server != "." &&
+            serverEnd + 1 < path.size() && path[serverEnd + 1] != '\\';
+  }
+  if (!drive && !share) {
+    *error = "--to takes a full path: a drive's folder (E:\\dashcam) or a share's (\\\\server\\share\\dashcam)";
+    return false;
+  }
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    const bool colonOfDrive = drive && i == 1;
+    if (c < 0x20 || c == 0x7F || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
+        (c == ':' && !colonOfDrive)) {
+      *error = "--to: the folder's path holds a character that no file name takes";
+      return false;
+    }
+  }
+  if (path.back() != '\\') path += '\\';
+  // Room for the manifest's lock and a recording's name after the folder.
+  if (path.size() > kMaxFolderLength) {
+    *error = "--to: the folder's path is longer than " + std::to_string(kMaxFolderLength) + " characters";
+    return false;
+  }
+  *folder = path;
+  return true;
+}
+
 bool ParseArguments(const std::vector<std::string>& args, Options* options, std::string* error) {
   *options = Options();
   for (const std::string& a : args) {
@@ -76,7 +113,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options, std:
       option = option.substr(0, eq);
       hasValue = true;
     }
-    const bool takesValue = option == "--category" || option == "--wait";
+    const bool takesValue = option == "--category" || option == "--wait" || option == "--to";
     if (takesValue && !hasValue) {
       if (i + 1 >= args.size()) {
         *error = option + " needs a value";
@@ -91,7 +128,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options, std:
 
     const bool known = (option == "--category" && (list || exporting)) || (option == "--wait" && (list || exporting)) ||
                        ((option == "--csv" || option == "--details") && list) ||
-                       ((option == "--new" || option == "--dry-run" || option == "--raw") && exporting);
+                       ((option == "--new" || option == "--dry-run" || option == "--raw") && exporting) ||
+                       (option == "--to" && (exporting || options->command == Command::kVerify));
     if (!known) {
       *error = "'" + args[i] + "' is not an option of " + command;
       return false;
@@ -110,6 +148,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options, std:
       options->dryRun = true;
     } else if (option == "--raw") {
       options->raw = true;
+    } else if (option == "--to") {
+      if (!ParseFolder(value, &options->folder, error)) return false;
     }
   }
   return true;
@@ -117,19 +157,22 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options, std:
 
 std::string HelpText() {
   return "QorExport: lists and exports the recordings of the recorder's card through QORLib.dll,\n"
-         "as QorFileList does, into C:\\DizodOda\\, with a manifest of what was written.\n"
+         "as QorFileList does, into C:\\DizodOda\\ (or the folder --to names), with a manifest of\n"
+         "what was written.\n"
          "\n"
          "Usage:\n"
          "  QorExport list   [--category LIST] [--csv] [--details] [--wait SECONDS]\n"
-         "  QorExport export [--category LIST] [--new] [--dry-run] [--raw] [--wait SECONDS]\n"
-         "  QorExport verify\n"
+         "  QorExport export [--category LIST] [--new] [--dry-run] [--raw] [--wait SECONDS] [--to FOLDER]\n"
+         "  QorExport verify [--to FOLDER]\n"
          "  QorExport --help\n"
          "\n"
          "  list      the recordings on the card: category, name, kind letter, size, duration\n"
          "  export    every recording of the chosen categories, in list order: AVI for Event,\n"
          "            Normal and Park, JPG for Photo; each file written is hashed (SHA-256) and\n"
-         "            recorded in C:\\DizodOda\\manifest.sha256\n"
-         "  verify    re-hashes the files that the manifest lists: matching, CHANGED or MISSING\n"
+         "            recorded in the folder's manifest.sha256\n"
+         "  verify    first mends what an export that died left; then re-hashes the files that\n"
+         "            the manifest lists (matching, CHANGED, MISSING or UNREADABLE) and names\n"
+         "            the files it does not list (incomplete, unlisted)\n"
          "\n"
          "  --category LIST  comma-separated: event,normal,park,photo (default: all four)\n"
          "  --csv            list as comma-separated values with sizes in bytes and seconds\n"
@@ -140,19 +183,24 @@ std::string HelpText() {
          "  --dry-run        say what would be exported; write nothing\n"
          "  --raw            raw QOR backups instead of AVI and JPG\n"
          "  --wait SECONDS   how long to wait for the card (default 10, at most 3600)\n"
+         "  --to FOLDER      export into, or verify, FOLDER instead of C:\\DizodOda\\: a drive's\n"
+         "                   folder (E:\\dashcam) or a share's (\\\\server\\share\\dashcam); made\n"
+         "                   when missing, one level; the library is told it as its export folder\n"
          "\n"
          "A recording counts as exported only when a non-empty file landed in the folder, the\n"
          "card was still there and the disk was not left full; a file that cannot be trusted is\n"
          "renamed to end in .incomplete and not listed. An earlier file of another recording\n"
          "of the same name (in any letter case) is kept: the new one gets a name like\n"
          "\"EV0501_0915 (2).avi\". One export at a time writes the folder, QorFileList's too.\n"
+         "An earlier file is set aside during a make and removed only once the new one is read\n"
+         "back and listed; a run that died is mended by the next run, or by verify.\n"
          "Ctrl+C stops an export after the current recording; the manifest stays consistent.\n"
          "The manifest is checked by `sha256sum -c manifest.sha256` in the folder as well.\n"
          "\n"
          "Exit status:\n"
          "  0  done (verify: every listed file matches)\n"
          "  1  some recordings were not exported (each named on standard error with its reason),\n"
-         "     or verify found files changed or missing\n"
+         "     or verify found files changed, missing or unreadable\n"
          "  2  bad arguments\n"
          "  3  no card within the wait, or the card was removed (the rest are named as not exported)\n"
          "  4  QORLib.dll could not be loaded or lacks entries\n"

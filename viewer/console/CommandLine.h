@@ -32,7 +32,22 @@ struct Options {
   bool dryRun = false;
   bool raw = false;
   int waitSeconds = 10;
+  // --to: the export folder, absolute, with its trailing backslash; empty
+  // for the viewer's own folder.
+  std::string folder;
 };
+
+// The folder that --to names, as the programs use it: a drive's path
+// ("E:\\dashcam", "E:/dashcam") or a share's ("\\\\server\\share\\dashcam"), with
+// forward slashes turned and one trailing backslash. False, with a
+// one-line error, for a relative path, a device or long-path prefix, a
+// character no file name takes, or a path that leaves no room for the
+// exports' names.
+bool ParseFolder(const std::string& text, std::string* folder, std::string* error);
+
+// Longest folder path that --to takes, trailing backslash included: room
+// for names of 40 characters and more in the 259 that file paths take.
+inline constexpr std::size_t kMaxFolderLength = 200;
 
 // Longest wait for the card that --wait takes.
 inline constexpr int kMaxWaitSeconds = 3600;

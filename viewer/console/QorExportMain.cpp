@@ -35,7 +35,8 @@ using ExportPlan::StateWord;
 
 namespace {
 
-const std::string kFolder = ExportPlan::kFolder;
+// The folder exported into and verified: C:\DizodOda\, or what --to names.
+std::string g_folder = ExportPlan::kFolder;
 
 std::atomic<bool> g_stop{false};
 
@@ -134,9 +135,9 @@ int RunList(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, con
 FileState CurrentState(const ManifestEntry& entry) {
   std::string hex;
   std::uint64_t size = 0;
-  const bool hashed = Sha256OfFile(kFolder + entry.file, &hex, &size);
+  const bool hashed = Sha256OfFile(g_folder + entry.file, &hex, &size);
   if (!hashed) {
-    switch (ExportPlan::KindOfEntry(kFolder + entry.file)) {
+    switch (ExportPlan::KindOfEntry(g_folder + entry.file)) {
       case ExportPlan::EntryKind::kNone:
         break;
       // A link or folder at the name is not the file that was exported.
@@ -167,18 +168,18 @@ ExportPlan::Job JobOf(const RecordingList::Row& row, bool raw) {
 }
 
 int FolderFailure(ExportPlan::RunFailure failure, std::uint64_t needed = 0, std::uint64_t free = 0) {
-  Error(ExportPlan::RunFailureText(failure, needed, free));
+  Error(ExportPlan::RunFailureText(failure, needed, free, g_folder));
   return kExitFolderUnusable;
 }
 
 int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, const Options& options) {
   // A dry run writes nothing and takes no lock: it reads the manifest as it is.
-  ExportSession session;
+  ExportSession session(g_folder);
   std::vector<ManifestEntry> dryManifest;
   int unreadable = 0;
   if (options.dryRun) {
     const ExportPlan::RunFailure failure =
-        ExportPlan::ManifestReadFailure(ReadManifest(kFolder, &dryManifest, &unreadable));
+        ExportPlan::ManifestReadFailure(ReadManifest(g_folder, &dryManifest, &unreadable));
     if (failure != ExportPlan::RunFailure::kNone) return FolderFailure(failure);
   } else {
     const ExportPlan::RunFailure opened = session.Open();
@@ -224,7 +225,7 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
   std::uint64_t doneWeight = 0, written = 0;
   std::size_t exported = 0;
   std::vector<std::pair<std::string, std::string>> notExported;
-  bool manifestFailed = false, interrupted = false, cardGone = false;
+  bool manifestFailed = false, interrupted = false, cardGone = false, wroteElsewhere = false;
   const ULONGLONG start = ::GetTickCount64();
 
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -268,6 +269,10 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
       manifestFailed = true;
       break;
     }
+    if (result.libraryIgnoresFolder) {
+      wroteElsewhere = true;
+      break;
+    }
   }
   if (progressInPlace) std::fprintf(stderr, "\r%-79s\r", "");
 
@@ -278,6 +283,7 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
               : interrupted ? ", stopped by Ctrl+C"
                             : "");
   if (manifestFailed) return FolderFailure(ExportPlan::RunFailure::kManifestNotWritten);
+  if (wroteElsewhere) return FolderFailure(ExportPlan::RunFailure::kLibraryIgnoresFolder);
   if (cardGone) {
     Error("the card was removed during the export");
     return kExitNoCard;
@@ -287,10 +293,14 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
 }
 
 int RunVerify() {
+  if (!ExportPlan::FolderExists(g_folder)) {
+    Error("there is no folder " + g_folder);
+    return kExitFolderUnusable;
+  }
   // The first step of every run, a check's too: what an export that died
   // left is mended, unless another export is running, whose working files
   // are its own.
-  ExportSession session;
+  ExportSession session(g_folder);
   const ExportPlan::RunFailure opened = session.Open();
   PrintMended(session.Mends());
   if (opened == ExportPlan::RunFailure::kBusy)
@@ -301,9 +311,9 @@ int RunVerify() {
 
   std::vector<ManifestEntry> manifest;
   int unreadable = 0;
-  const ManifestRead read = ReadManifest(kFolder, &manifest, &unreadable);
+  const ManifestRead read = ReadManifest(g_folder, &manifest, &unreadable);
   if (read != ManifestRead::kRead) {
-    const std::string manifest = kFolder + kManifestName;
+    const std::string manifest = g_folder + kManifestName;
     switch (read) {
       case ManifestRead::kAbsent:
         Error("there is no manifest " + manifest);
@@ -333,7 +343,7 @@ int RunVerify() {
   // Files the manifest does not list: a recording's file that an export
   // left unlisted, or what was put here by hand. Said, not judged.
   std::size_t unlisted = 0;
-  for (const auto& file : ExportPlan::ListFolder(kFolder).files) {
+  for (const auto& file : ExportPlan::ListFolder(g_folder).files) {
     const std::string& name = file.second.first;
     if (ExportPlan::IsWorkingFile(name) || std::any_of(manifest.begin(), manifest.end(), [&](const ManifestEntry& e) {
           return ExportPlan::EqualNoCase(e.file, name);
@@ -371,6 +381,7 @@ int main(int argc, char** argv) {
     std::fputs(HelpText().c_str(), stdout);
     return kExitDone;
   }
+  if (!options.folder.empty()) g_folder = options.folder;
   if (options.command == Command::kVerify) return RunVerify();
 
   // Ctrl+C during the wait for the card ends the wait.
@@ -380,6 +391,9 @@ int main(int argc, char** argv) {
     Error("QORLib.dll could not be loaded, or it lacks entries");
     return kExitNoLibrary;
   }
+  // Told only for another folder: the library's own is where it writes
+  // unless told, and the viewer never tells it.
+  if (!options.folder.empty()) lib.Set_Pcfolder(g_folder.c_str());
   if (!WaitForCard(lib, options.waitSeconds)) {
     if (g_stop) return kExitInterrupted;
     Error("no card within " + std::to_string(options.waitSeconds) + " seconds");

@@ -83,6 +83,9 @@ bool MovePlainFile(const std::string& from, const std::string& to, bool replace)
 UniqueHandle CreateNewFile(const std::string& path, DWORD access, DWORD share, DWORD flags = FILE_ATTRIBUTE_NORMAL);
 
 bool FolderExists(const std::string& folder);
+// Whether two paths name one folder, as the file system identifies it
+// (another spelling, a short name, a mapped drive and its share).
+bool SameFolder(const std::string& a, const std::string& b);
 enum class FolderState { kReady, kNotMade, kIsLink };
 // Creates the folder (one level) when it is not there, with FolderSecurity;
 // whether made now or found, a folder that is a reparse point is refused.

@@ -223,6 +223,9 @@ const char* Reason(NotExported why) {
       return "the export's working file for it could not be made; nothing was written";
     case NotExported::kManifestNotWritten:
       return "the list of exported files could not be written; its new file ends in .incomplete";
+    case NotExported::kWroteElsewhere:
+      return "the library wrote its file into C:\\DizodOda\\ instead of the folder it was told; it is kept there as "
+             ".incomplete";
     case NotExported::kNotRenamed:
       return "what was written cannot be trusted and could not be renamed to .incomplete (another program holds it)";
   }
@@ -264,8 +267,8 @@ std::string CompletionPrompt(std::size_t skipped, std::size_t total) {
 
 bool RoomFor(std::uint64_t needed, std::uint64_t free) { return free >= kLowSpace && free - kLowSpace >= needed; }
 
-std::string RunFailureText(RunFailure failure, std::uint64_t needed, std::uint64_t free) {
-  const std::string folder = kFolder;
+std::string RunFailureText(RunFailure failure, std::uint64_t needed, std::uint64_t free, std::string_view where) {
+  const std::string folder(where);
   switch (failure) {
     case RunFailure::kNone:
       break;
@@ -295,6 +298,9 @@ std::string RunFailureText(RunFailure failure, std::uint64_t needed, std::uint64
     case RunFailure::kNoMemory:
       return "There was not enough memory to read the list of exported files " + folder + kManifestName +
              ", so nothing was saved.";
+    case RunFailure::kLibraryIgnoresFolder:
+      return std::string("QORLib.dll wrote its file into ") + kFolder + " and not into " + folder +
+             " as it was told, so the export stopped. What it wrote there is kept as .incomplete.";
   }
   return "";
 }

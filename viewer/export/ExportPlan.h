@@ -167,6 +167,7 @@ enum class NotExported {
   kNoWorkingFile,        // the export's working file for it could not be made
   kManifestNotWritten,   // the manifest could not list its new file, which ends in .incomplete
   kNotRenamed,           // its untrusted file could not be renamed to .incomplete (held elsewhere)
+  kWroteElsewhere,       // the library wrote it into its own folder, not the one it was told
 };
 struct Skipped {
   std::string name;
@@ -209,19 +210,21 @@ bool RoomFor(std::uint64_t needed, std::uint64_t free);
 // Why an export did not start, or stopped for all that was left.
 enum class RunFailure {
   kNone,
-  kNoFolder,            // the folder could not be made
-  kBusy,                // another export holds the folder's lock
-  kManifestUnreadable,  // the manifest could not be read
-  kNoRoom,              // the disk has less room than the recordings' sizes
-  kManifestNotWritten,  // the manifest could not be written: the export stopped
-  kFolderIsLink,        // the folder is a junction or symbolic link
-  kLinkInFolder,        // a link stands at the name of the manifest or its lock
-  kManifestTooLarge,    // the manifest is beyond kManifestMaxBytes or kManifestMaxLines
-  kNoMemory,            // no memory to read the manifest
+  kNoFolder,              // the folder could not be made
+  kBusy,                  // another export holds the folder's lock
+  kManifestUnreadable,    // the manifest could not be read
+  kNoRoom,                // the disk has less room than the recordings' sizes
+  kManifestNotWritten,    // the manifest could not be written: the export stopped
+  kFolderIsLink,          // the folder is a junction or symbolic link
+  kLinkInFolder,          // a link stands at the name of the manifest or its lock
+  kManifestTooLarge,      // the manifest is beyond kManifestMaxBytes or kManifestMaxLines
+  kNoMemory,              // no memory to read the manifest
+  kLibraryIgnoresFolder,  // the library wrote into its own folder, not the one it was told
 };
 inline constexpr char kRunFailureTitle[] = "Export";
-// The box's text; for kNoRoom with the sizes in MB.
-std::string RunFailureText(RunFailure failure, std::uint64_t needed = 0, std::uint64_t free = 0);
+// The box's text, naming `folder`; for kNoRoom with the sizes in MB.
+std::string RunFailureText(RunFailure failure, std::uint64_t needed = 0, std::uint64_t free = 0,
+                           std::string_view folder = kFolder);
 
 // How long one make call may run before the program, once its window is
 // closed, takes the call as blocked and ends without it. A make converts a

@@ -1,6 +1,7 @@
 #include "ExportSession.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "ExportRecording.h"
@@ -92,7 +93,17 @@ RunFailure ExportSession::Open() {
   // Without the manifest nothing left counts as listed: every set-aside
   // file goes back and every unfinished one is kept as .incomplete.
   Mend(&m_mended);
-  return read;
+  if (read != RunFailure::kNone) return read;
+  // Another folder than the library's own: that one, when it is there, is
+  // guarded too (its lock taken, what is there set aside for each make),
+  // should the library write there all the same.
+  if (FolderExists(kFolder) && !SameFolder(m_folder, kFolder)) {
+    m_guard = std::make_unique<ExportSession>(kFolder);
+    const RunFailure guard = m_guard->Open();
+    m_mended.insert(m_mended.end(), m_guard->m_mended.begin(), m_guard->m_mended.end());
+    if (guard != RunFailure::kNone) return guard;
+  }
+  return RunFailure::kNone;
 }
 
 bool ExportSession::HasRoomFor(std::uint64_t needed, std::uint64_t* free) const {
@@ -174,36 +185,18 @@ Exported ExportSession::Failed(Exported out, NotExported why) {
   return out;
 }
 
-Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* trace) {
-  Exported out;
-  if (!IsSafeFileName(job.name)) {
-    out.why = NotExported::kUnsafeName;
-    return out;
-  }
-  const std::vector<std::string> targets = TargetFileNames(job.name, job.kind);
+std::optional<NotExported> ExportSession::Prepare(const Job& job, std::vector<SetAside>* aside) {
   // The names as the file system resolves them: a link or folder there would
   // take the bytes elsewhere, and an export's own file is never written over.
   std::vector<std::string> earlier;
-  for (const std::string& file : targets) {
-    if (IsReservedFileName(file)) {
-      out.why = NotExported::kReservedName;
-      return out;
-    }
+  for (const std::string& file : TargetFileNames(job.name, job.kind)) {
+    if (IsReservedFileName(file)) return NotExported::kReservedName;
     const EntryKind kind = KindOfEntry(Path(file));
-    if (kind == EntryKind::kOther) {
-      out.why = NotExported::kLinkInTheWay;
-      return out;
-    }
+    if (kind == EntryKind::kOther) return NotExported::kLinkInTheWay;
     if (kind == EntryKind::kNone) continue;
     const std::string stored = StoredName(m_folder, file).value_or(file);
-    if (IsReservedFileName(stored)) {
-      out.why = NotExported::kReservedName;
-      return out;
-    }
-    if (kind != EntryKind::kPlainFile) {
-      out.why = NotExported::kNotSetAside;
-      return out;
-    }
+    if (IsReservedFileName(stored)) return NotExported::kReservedName;
+    if (kind != EntryKind::kPlainFile) return NotExported::kNotSetAside;
     earlier.push_back(stored);
   }
   // The files the manifest ties to a recording of this name in any letter
@@ -215,22 +208,54 @@ Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* tr
     earlier.push_back(*stored);
   }
 
-  std::vector<SetAside> aside;
   for (const std::string& file : earlier) {
     const std::string kept = file + kKeptSuffix;
-    if (!MovePlainFile(Path(file), Path(kept), false)) return Failed(std::move(out), NotExported::kNotSetAside);
-    aside.push_back({file, kept});
+    if (!MovePlainFile(Path(file), Path(kept), false)) return NotExported::kNotSetAside;
+    aside->push_back({file, kept});
   }
   // A make's marker: the next run knows what a make that died was writing.
   for (const std::string& file : LibraryFileNames(job.name, job.kind)) {
     UniqueHandle marker = CreateNewFile(Path(file + kPartSuffix), GENERIC_WRITE, 0);
-    if (!marker || !::FlushFileBuffers(marker.get())) return Failed(std::move(out), NotExported::kNoWorkingFile);
+    if (!marker || !::FlushFileBuffers(marker.get())) return NotExported::kNoWorkingFile;
+  }
+  return std::nullopt;
+}
+
+Exported ExportSession::Export(const CQorLib* lib, const Job& job, std::FILE* trace) {
+  Exported out;
+  if (!IsSafeFileName(job.name)) {
+    out.why = NotExported::kUnsafeName;
+    return out;
+  }
+  const std::vector<std::string> targets = TargetFileNames(job.name, job.kind);
+  std::vector<SetAside> aside;
+  if (const std::optional<NotExported> why = Prepare(job, &aside)) return Failed(std::move(out), *why);
+  // The library's own folder, where a library that ignores the folder it
+  // was told writes: guarded the same way during its make.
+  std::vector<SetAside> guarded;
+  if (m_guard && job.kind != JobKind::Picture) {
+    if (const std::optional<NotExported> why = m_guard->Prepare(job, &guarded)) {
+      m_guard->Mend(&out.mended);
+      return Failed(std::move(out), *why);
+    }
   }
   if (s_pfnStep != nullptr) s_pfnStep(Step::kSetAside, m_folder);
 
   const FolderListing before = ListFolder(m_folder);
   NotExported why = NotExported::kNoFile;
-  if (!ExportRecording(lib, m_folder, job.name, job.kind, job.mode, trace, &why)) return Failed(std::move(out), why);
+  const bool handedOver = ExportRecording(lib, m_folder, job.name, job.kind, job.mode, trace, &why);
+  if (m_guard && job.kind != JobKind::Picture) {
+    std::vector<ExportPlan::Mended> there;
+    m_guard->Mend(&there);
+    if (std::any_of(there.begin(), there.end(), [](const ExportPlan::Mended& m) {
+          return m.what == Mended::What::kIncomplete || m.what == Mended::What::kNotMoved;
+        })) {
+      out.libraryIgnoresFolder = true;
+      out.mended.insert(out.mended.end(), there.begin(), there.end());
+      return Failed(std::move(out), NotExported::kWroteElsewhere);
+    }
+  }
+  if (!handedOver) return Failed(std::move(out), why);
   if (s_pfnStep != nullptr) s_pfnStep(Step::kMade, m_folder);
 
   const bool cardPresent = CardPresent(lib);

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ struct Exported {
   std::vector<ManifestEntry> files;        // when ok: what went into the manifest
   bool cardGone = false;                   // the device check after the make found no card
   bool manifestWritten = true;             // false: the manifest could not be written, the run stops
+  bool libraryIgnoresFolder = false;       // the library wrote into its own folder instead: the run stops
   std::vector<Mended> mended;              // what a failed step did with the files it left
 };
 
@@ -98,6 +100,10 @@ class ExportSession {
   std::string Path(const std::string& name) const { return m_folder + name; }
   // Whether `file` is listed in `manifest` and still has the listed bytes.
   bool Listed(const std::vector<ManifestEntry>& manifest, const std::string& file) const;
+  // Sets aside what stands at the names a make of the job writes (and the
+  // files of its recording in any letter case) and marks a library make;
+  // the reason when it cannot, with what was done left for the mend.
+  std::optional<NotExported> Prepare(const Job& job, std::vector<SetAside>* aside);
   // The mend of the folder against m_manifest; appends what it did.
   void Mend(std::vector<ExportPlan::Mended>* done);
   // Moves the plain file `file` to the .incomplete name of `as`, or removes
@@ -111,6 +117,8 @@ class ExportSession {
   std::vector<ManifestEntry> m_manifest;
   std::vector<std::string> m_unreadable;
   std::vector<ExportPlan::Mended> m_mended;
+  // The library's own folder, held while exporting into another.
+  std::unique_ptr<ExportSession> m_guard;
 };
 
 }  // namespace ExportPlan

@@ -101,6 +101,11 @@ int CQorLib::Make_Qor_File(const char* pszName) const {
   return pfn != nullptr ? pfn(m_hContext, pszName) : 0;
 }
 
+int CQorLib::Set_Pcfolder(const char* pszFolder) const {
+  auto pfn = Callable<QOR_Set_Pcfolder_Fn>(QOR_SLOT_SET_PCFOLDER);
+  return pfn != nullptr ? pfn(m_hContext, pszFolder) : 0;
+}
+
 int CQorLib::Make_Picture_File(const char* pszName, DWORD* pdwLength, BYTE* pBuffer) const {
   auto pfn = Callable<QOR_Make_Picture_File_Fn>(QOR_SLOT_MAKE_PICTURE_FILE);
   return pfn != nullptr ? pfn(m_hContext, pszName, pdwLength, pBuffer) : 0;

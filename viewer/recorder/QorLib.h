@@ -51,6 +51,8 @@ class CQorLib {
   int Make_Avi_File(const char* pszName) const;
   int Make_Qor_File(const char* pszName) const;
   int Make_Picture_File(const char* pszName, DWORD* pdwLength, BYTE* pBuffer) const;
+  // Tells the library the folder its makes write into (QorExport --to).
+  int Set_Pcfolder(const char* pszFolder) const;
 
   QORHANDLE m_hContext;                // 0: no context open
   HMODULE m_hModule;                   // null: not loaded

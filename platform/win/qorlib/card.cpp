@@ -220,6 +220,10 @@ Card ParseCard(const std::string& text) {
       card.out = true;
       continue;
     }
+    if (f.size() == 2 && f[0] == "pcfolder" && f[1] == "ignored") {
+      card.pcFolderIgnored = true;
+      continue;
+    }
     if (f.size() == 2 && f[0] == "create" && f[1] == "fails") {
       card.createFails = true;
       continue;

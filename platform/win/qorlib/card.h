@@ -79,6 +79,7 @@ struct Card {
   // with the card in or out.
   bool out = false;                     // "card out": the card is taken out, its folder stays
   bool createFails = false;             // "create fails": QOR_Create returns 0
+  bool pcFolderIgnored = false;         // "pcfolder ignored": makes write C:\DizodOda\ whatever it was told
   DWORD delayMs[kDelayedEntries] = {};  // "delay ENTRY MS"
   Hostility hostility;
 

@@ -33,6 +33,8 @@ QORHANDLE g_nextContext = 0x5100;
 QorTestCall g_lastCall;
 bool g_haveLastCall = false;
 std::map<std::string, LONG> g_callCounts;
+// The export folder each context was told with QOR_Set_Pcfolder.
+std::map<QORHANDLE, std::string> g_pcFolders;
 std::atomic<LONG> g_busy{0};
 
 // Appends "begin ENTRY" or "end ENTRY" to the file named by QOR_CALL_LOG,
@@ -262,6 +264,13 @@ int MakeHostileFile(const qorcard::Card& card, const std::string& folder, const 
   return WriteMade(card, folder, name, HostileOutputPath(name) + extension, bytes);
 }
 
+// Where a context's makes write: the folder it was told, else C:\DizodOda\.
+std::string OutputFolder(const qorcard::Card& card, QORHANDLE context) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  const auto told = g_pcFolders.find(context);
+  return told == g_pcFolders.end() || card.pcFolderIgnored ? std::string(kOutputFolder) : told->second;
+}
+
 int MakeExportFile(QORHANDLE context, const char* name, const char* extension, const char formType[4]) {
   Delay(qorcard::Delayed::kMake);
   if (!IsOpen(context) || name == nullptr) return 0;
@@ -274,7 +283,7 @@ int MakeExportFile(QORHANDLE context, const char* name, const char* extension, c
   std::vector<unsigned char> bytes;
   std::string payload = PayloadPath(folder, rec->name);
   if (payload.empty() || !ReadFileBytes(payload, 64u << 20, &bytes)) bytes = qorcard::MakePlaceholder(*rec, formType);
-  return WriteMade(card, folder, name, std::string(kOutputFolder) + rec->name + extension, bytes);
+  return WriteMade(card, folder, name, OutputFolder(card, context) + rec->name + extension, bytes);
 }
 
 }  // namespace
@@ -304,6 +313,7 @@ QORHANDLE WINAPI QOR_Create(void) {
 int WINAPI QOR_Delete(QORHANDLE hContext) {
   CallScope call("QOR_Delete", hContext, {});
   std::lock_guard<std::mutex> guard(g_lock);
+  g_pcFolders.erase(hContext);
   return g_contexts.erase(hContext) != 0 ? 1 : 0;
 }
 
@@ -478,9 +488,15 @@ int WINAPI QOR_Make_Data_File(QORHANDLE hContext, const char* pszName) {
   return 0;
 }
 
+// A folder with its trailing backslash; the makes of the context write there.
 int WINAPI QOR_Set_Pcfolder(QORHANDLE hContext, const char* pszFolder) {
   CallScope call("QOR_Set_Pcfolder", hContext, {Arg(pszFolder)}, pszFolder);
-  return 0;
+  if (!IsOpen(hContext) || pszFolder == nullptr || *pszFolder == '\0') return 0;
+  std::string folder = pszFolder;
+  if (folder.back() != '\\') folder += '\\';
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_pcFolders[hContext] = folder;
+  return 1;
 }
 
 int WINAPI QOR_Set_Config_Data(QORHANDLE hContext, const BYTE* pData, DWORD dwLength) {

@@ -81,6 +81,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
       {"export", "--wait", "1.5"},
       {"export", "--raw=yes"},
       {"export", "extra"},
+      {"list", "--to", "E:\\x"},  // list writes nowhere
+      {"export", "--to"},
   };
   for (const auto& args : bad) {
     Options o;
@@ -90,6 +92,51 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     EXPECT_FALSE(ParseArguments(args, &o, &error)) << joined;
     EXPECT_FALSE(error.empty()) << joined;
   }
+}
+
+// --to takes a drive's folder or a share's, as the programs use it: one
+// trailing backslash, forward slashes turned.
+TEST(CommandLine, ToTakesAFullFolderPathOnly) {
+  const struct {
+    const char* text;
+    const char* folder;  // null: refused
+  } cases[] = {
+      {"E:\\dashcam", "E:\\dashcam\\"},
+      {"e:/backup/dashcam/", "e:\\backup\\dashcam\\"},
+      {"E:\\", "E:\\"},
+      {"\\\\server\\share\\dashcam", "\\\\server\\share\\dashcam\\"},
+      {"//nas/video", "\\\\nas\\video\\"},
+      {"\xB1\xE8:\\x", nullptr},  // no drive letter
+      {"dashcam", nullptr},
+      {"E:dashcam", nullptr},  // relative to the drive's current folder
+      {"\\dashcam", nullptr},  // relative to the current drive
+      {"\\\\server", nullptr},
+      {"\\\\server\\", nullptr},
+      {"\\\\?\\C:\\x", nullptr},
+      {"\\\\.\\C:", nullptr},
+      {"E:\\a*b", nullptr},
+      {"E:\\a:b", nullptr},
+      {"E:\\a\nb", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string folder, error;
+    EXPECT_EQ(ParseFolder(c.text, &folder, &error), c.folder != nullptr) << c.text << ": " << error;
+    if (c.folder != nullptr) EXPECT_EQ(folder, c.folder) << c.text;
+    if (c.folder == nullptr) EXPECT_FALSE(error.empty()) << c.text;
+  }
+  std::string folder, error;
+  EXPECT_TRUE(ParseFolder("E:\\" + std::string(kMaxFolderLength - 4, 'd'), &folder, &error)) << error;
+  EXPECT_EQ(folder.size(), kMaxFolderLength);
+  EXPECT_FALSE(ParseFolder("E:\\" + std::string(kMaxFolderLength - 3, 'd'), &folder, &error));
+
+  Options o;
+  ASSERT_TRUE(ParseArguments({"verify", "--to=F:/x"}, &o, &error)) << error;
+  EXPECT_EQ(o.folder, "F:\\x\\");
+  ASSERT_TRUE(ParseArguments({"export", "--new", "--to", "F:\\x"}, &o, &error)) << error;
+  EXPECT_EQ(o.folder, "F:\\x\\");
+  ASSERT_TRUE(ParseArguments({"export"}, &o, &error));
+  EXPECT_TRUE(o.folder.empty()) << "the viewer's folder";
 }
 
 TEST(CommandLine, HelpNamesEveryExitStatus) {
