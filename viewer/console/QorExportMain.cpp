@@ -181,6 +181,14 @@ int RunExport(const CQorLib& lib, const std::vector<RecordingList::Row>& rows, c
     const ExportPlan::RunFailure failure =
         ExportPlan::ManifestReadFailure(ReadManifest(g_folder, &dryManifest, &unreadable));
     if (failure != ExportPlan::RunFailure::kNone) return FolderFailure(failure);
+    const ExportPlan::FolderListing listing = ExportPlan::ListFolder(g_folder);
+    if (std::any_of(listing.files.begin(), listing.files.end(), [](const auto& file) {
+          return ExportPlan::EndsWithNoCase(file.second.first, ExportPlan::kKeptSuffix) ||
+                 ExportPlan::EndsWithNoCase(file.second.first, ExportPlan::kPartSuffix);
+        }))
+      std::printf(
+          "working files of an export are here: it is running, or it did not end and the next export, or verify, mends "
+          "them\n");
   } else {
     const ExportPlan::RunFailure opened = session.Open();
     PrintMended(session.Mends());

@@ -671,4 +671,26 @@ TEST_F(ProgressDialog, AnotherExportHoldingTheFolderIsSaidAndNothingIsDone) {
   ExpectOnePrompt(RunDialog(*next));
 }
 
+// What an export that died left (an earlier file set aside, half a new one
+// under its name, the make's marker) is mended before the next run writes,
+// and the "Earlier export" box says what was done before the prompt.
+TEST_F(ProgressDialog, WhatARunThatDiedLeftIsMendedAndSaid) {
+  ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("EVA1.avi.qorkeep"), "earlier"));
+  ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("EVA1.avi"), "half"));
+  ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("EVA1.avi.qorpart"), ""));
+  auto dlg = Progress(&m_lib, 0, 1, {"EVB2"});
+  const DialogRun run = RunDialog(*dlg);
+  EXPECT_EQ(run.result, IDOK);
+  ASSERT_EQ(run.boxes.size(), 2u);
+  using W = ExportPlan::Mended::What;
+  EXPECT_EQ(run.boxes[0].title, "Earlier export");
+  EXPECT_EQ(run.boxes[0].text, ExportPlan::MendedReport({{W::kIncomplete, "EVA1.avi", "EVA1.avi.incomplete"},
+                                                         {W::kPutBack, "EVA1.avi.qorkeep", "EVA1.avi"}}));
+  EXPECT_EQ(run.boxes[0].owner, run.dialog);
+  EXPECT_EQ(run.boxes[1].text, kPrompt);
+  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVA1.avi.incomplete", "EVB2.avi"}));
+  EXPECT_EQ(Read(ScratchOutputFolder::File("EVA1.avi")), "earlier");
+  EXPECT_EQ(Read(ScratchOutputFolder::File("EVA1.avi.incomplete")), "half");
+}
+
 }  // namespace
