@@ -44,8 +44,9 @@ bool ParseFolder(const std::string& text, std::string* folder, std::string* erro
   std::string path = text;
   for (char& c : path) c = c == '/' ? '\\' : c;
   while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] == '\\') path.pop_back();
-  const bool drive =
-      path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
+  const char letter = path.empty() ? '\0' : path[0];
+  const bool drive = path.size() >= 3 && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) &&
+                     path[1] == ':' && path[2] == '\\';
   // \\server\share: a server and a share, neither empty, not \\?\ or \\.\.
   bool share = false;
   if (path.size() > 2 && path[0] == '\\' && path[1] == '\\') {
