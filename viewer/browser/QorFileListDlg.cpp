@@ -26,8 +26,8 @@ const UINT kPollPeriod = 500;
 // Shows the next slice of loaded rows when timers or painting wait.
 const UINT_PTR kShowTimer = 1;
 // Runs once the window is closed during an export: the export goes on to
-// its end as usual, however long it takes; only a recording's library call
-// that runs past its bound is taken as blocked.
+// its end as usual, however long it takes; only one library make call that
+// runs past its bound is taken as blocked.
 const UINT_PTR kExportCloseTimer = 2;
 const UINT kExportClosePeriod = 1000;
 
@@ -313,11 +313,12 @@ void CQorFileListDlg::OnCancel() {
 
 void CQorFileListDlg::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == kExportCloseTimer) {
+    std::string step;
     if (!ExportCommands::ExportRunning()) {
       KillTimer(kExportCloseTimer);
-    } else if (ExportCommands::ExportCallBlocked()) {
+    } else if (ExportCommands::ExportCallBlocked(&step)) {
       KillTimer(kExportCloseTimer);
-      OnCallStillRunning("export");
+      OnCallStillRunning("export", step.c_str());
     }
     return;
   }

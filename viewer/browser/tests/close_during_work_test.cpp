@@ -12,7 +12,7 @@
 #include "QorFileListDlg.h"
 
 #include "AVIProgress.h"
-#include "BlockedCall.h"
+#include "BlockedCallLog.h"
 #include "ExportCommands.h"
 #include "ExportPlan.h"
 #include "Driver.h"
@@ -29,10 +29,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -680,57 +678,75 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
   });
 }
 
-// How long a recording's export may run once the window is closed, set for
-// a test and put back after it, and what the window does once it is past.
+// How long one make call may run once the window is closed, set for a test
+// and put back after it, and the steps the window took as blocked.
 class ExportCallBound {
  public:
-  explicit ExportCallBound(unsigned ms) : m_old(SetBlockedCallHandler(&Record)) {
-    ExportCommands::SetExportCallBound(ms);
-    s_blocked = 0;
-  }
-  ~ExportCallBound() {
-    ExportCommands::SetExportCallBound(ExportPlan::kMakeCallBoundMs);
-    SetBlockedCallHandler(m_old);
-  }
+  explicit ExportCallBound(unsigned ms) { ExportCommands::SetExportCallBound(ms); }
+  ~ExportCallBound() { ExportCommands::SetExportCallBound(ExportPlan::kMakeCallBoundMs); }
   ExportCallBound(const ExportCallBound&) = delete;
   ExportCallBound& operator=(const ExportCallBound&) = delete;
-  static int Blocked() { return s_blocked; }
+
+  std::vector<std::string> BlockedSteps() const {
+    std::vector<std::string> steps;
+    for (const BlockedCallLog::Report& report : m_log.Reports()) {
+      if (report.what == "export") steps.push_back(report.step);
+    }
+    return steps;
+  }
 
  private:
-  static void Record(const char* what) {
-    if (std::strcmp(what, "export") == 0) ++s_blocked;
-  }
-  static inline std::atomic<int> s_blocked{0};
-  BlockedCallHandler m_old;
+  BlockedCallLog m_log;
 };
 
+LONG MakeCalls(const StandIn& lib) {
+  return lib.Calls("QOR_Make_Avi_File") + lib.Calls("QOR_Make_Picture_File") + lib.Calls("QOR_Make_Qor_File");
+}
+
 // The window closed at the start of an export that takes longer than the
-// bound in all, each recording well within it: the export goes on to its
-// last recording and its prompt; nothing is taken as blocked. Then one make
-// call that runs past the bound is.
+// bound in all, each make call well within it: the export goes on to its
+// last recording and its prompt; nothing is taken as blocked, not even when
+// the steps around each make (here the device check after it) take longer
+// than the bound. Then one make call of each kind that runs past the bound
+// is, and the step named is that recording's make.
 TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
   struct Case {
-    unsigned makeMs;  // each make call's delay
+    int category;
+    const char* prefix;     // of the recordings' names
+    int button;             // the export's button
+    const char* extension;  // of the files made (a photo keeps its name)
+    unsigned makeMs;        // each make call's delay
+    unsigned checkMs;       // each device check's delay
     int recordings;
-    int blocked;  // times the window takes the export as blocked
+    unsigned boundMs;
+    const char* blockedStep;  // the step taken as blocked, or none
   };
   const Case cases[] = {
-      {300, 8, 0},   // 8 x 300 ms, bound 1.5 s
-      {4000, 1, 1},  // one call of 4 s
+      // 8 x 300 ms
+      {QorCategoryEvent, "EV", IDC_BTN_EVENT_AVI, ".avi", 300, 0, 8, 1500, nullptr},
+      // 2 x (200 ms make, 1.7 s check after it): a tick of the window's
+      // once-a-second look falls more than the bound after the start of
+      // each recording's export, but never inside a make call
+      {QorCategoryEvent, "EV", IDC_BTN_EVENT_AVI, ".avi", 200, 1700, 2, 500, nullptr},
+      // one call of 4 s of each kind
+      {QorCategoryEvent, "EV", IDC_BTN_EVENT_AVI, ".avi", 4000, 0, 1, 1500, "converting EV10 to AVI"},
+      {QorCategoryPhoto, "PH", IDC_BTN_PHOTO_JPG, "", 4000, 0, 1, 1500, "saving the photo PH10"},
+      {QorCategoryEvent, "EV", IDC_BTN_EVENT_BACKUP, ".qor", 4000, 0, 1, 1500, "copying EV10 as QOR"},
   };
   for (const Case& c : cases) {
-    const std::string delay = qortest::DelayLine("make", c.makeMs);
-    SCOPED_TRACE(delay);
+    std::string delay = qortest::DelayLine("make", c.makeMs);
+    if (c.checkMs != 0) delay += qortest::DelayLine("check", c.checkMs);
+    SCOPED_TRACE(delay + "button " + std::to_string(c.button));
     std::string description = "disk 2\n" + delay;
     std::vector<std::string> files;
     for (int i = 0; i < c.recordings; ++i) {
-      const std::string name = "EV" + std::to_string(10 + i);
-      description += qorui::CardLine("Event", name, 'E');
-      files.push_back(name + ".avi");
+      const std::string name = c.prefix + std::to_string(10 + i);
+      description += qorui::CardLine(g_QorCategories[c.category].name, name, g_QorCategories[c.category].kinds[0]);
+      files.push_back(name + c.extension);
     }
     qortest::TempCard card(description);
     qorui::ScratchOutputFolder folder(true);
-    const ExportCallBound bound(1500);
+    const ExportCallBound bound(c.boundMs);
     qorui::BoundStandIn lib("standard");
     ASSERT_TRUE(lib.Ready());
     const Watchdog::Armed armed(m_watchdog, "export past the bound", &lib, 60000);
@@ -739,6 +755,7 @@ TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
     DWORD closedAt = 0, progressGoneAt = 0;
     INT_PTR result = 0;
     std::vector<qorui::BoxSeen> boxes;
+    const int checkAll = qorui::kCheckAll[c.category];
     {
       Driver driver(kDriverTimeoutMs * 2);
       CQorFileListDlg dlg;
@@ -746,15 +763,15 @@ TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
       driver
           .Then([&] {
             main = dlg.m_hWnd;
-            if (main == nullptr || !::IsWindowVisible(main) || RowCount(main, 0) != c.recordings) return false;
-            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_BTN_CHECKALL_EVENT, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(main, IDC_BTN_CHECKALL_EVENT)));
-            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_BTN_EVENT_AVI, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(main, IDC_BTN_EVENT_AVI)));
+            if (main == nullptr || !::IsWindowVisible(main) || RowCount(main, c.category) != c.recordings) return false;
+            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(checkAll, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(main, checkAll)));
+            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(main, c.button)));
             return true;
           })
           .Then([&] {
-            if (qorui::FindProgressDialog() == nullptr || lib.Calls("QOR_Make_Avi_File") != 1) return false;
+            if (qorui::FindProgressDialog() == nullptr || MakeCalls(lib) != 1) return false;
             PostClose(main, kCloseWays[0]);
             closedAt = ::GetTickCount();
             return true;
@@ -769,9 +786,10 @@ TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
       EXPECT_FALSE(driver.TimedOut());
     }
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_GT(progressGoneAt - closedAt, 1500u) << "the export outlasted the bound";
-    EXPECT_EQ(ExportCallBound::Blocked(), c.blocked);
-    EXPECT_EQ(lib.Calls("QOR_Make_Avi_File"), c.recordings) << "every recording was made";
+    EXPECT_GT(progressGoneAt - closedAt, c.boundMs) << "the export outlasted the bound";
+    EXPECT_EQ(bound.BlockedSteps(),
+              c.blockedStep != nullptr ? std::vector<std::string>{c.blockedStep} : std::vector<std::string>{});
+    EXPECT_EQ(MakeCalls(lib), c.recordings) << "every recording was made";
     EXPECT_EQ(qorui::ScratchOutputFolder::Files(), files);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Saved");
