@@ -580,19 +580,50 @@ const ExportClose kExportCloses[] = {
     {"close command to the disabled main window", false, &kCloseWays[1], false},
     {"keys to the progress dialog and Esc to the main window", true, &kCloseWays[2], true},
     {"keys to the progress dialog only", true, nullptr, false},
+    {"Enter to the main window", false, &kCloseWays[3], true},
 };
 
+const char kClosingNote[] = " - closes when the export has ended";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// What the main window shows once a close during an export has been handled.
+struct MainAfterClose {
+  bool looked = false;
+  bool exportRunning = false;  // the worker was still at work then
+  bool visible = false;
+  bool owned = true;       // a window with an owner has no taskbar entry
+  bool toolWindow = true;  // nor has a tool window
+  std::string title;
+};
+
+MainAfterClose LookAtMain(HWND main) {
+  MainAfterClose seen;
+  seen.looked = true;
+  seen.exportRunning = ExportCommands::ExportRunning();
+  seen.visible = ::IsWindowVisible(main) != FALSE;
+  seen.owned = ::GetWindow(main, GW_OWNER) != nullptr;
+  seen.toolWindow = (::GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+  seen.title = qorui::WindowText(main);
+  return seen;
+}
+
 // An export of two event recordings whose make calls block 300 ms each: the
-// close comes while the worker is inside the first. The progress dialog
-// stays until the worker has made both files, the completion prompt comes,
-// and then the main window goes.
+// close comes while the worker is inside the first. The main window stays in
+// view with its taskbar entry, says that it closes when the export has ended
+// and is still there when the completion prompt has been answered; the
+// progress dialog stays until the worker has made both files, the prompt
+// comes, and then the main window goes, with the result of its close.
 TEST_F(CloseDuringWork, WhileAnExportRuns) {
   qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EVA1", 'E') + qorui::CardLine("Event", "EVB2", 'E') +
                          qortest::DelayLine("make", 300));
   qorui::ScratchOutputFolder folder(true);
   const std::vector<std::string> kFiles = {"EVA1.avi", "EVB2.avi"};
+  const int kWays = static_cast<int>(sizeof kExportCloses / sizeof kExportCloses[0]);
   RunLoop("export", Rounds(10), [&](int r, const std::string& name) {
-    const ExportClose& how = kExportCloses[r % 4];
+    const ExportClose& how = kExportCloses[r % kWays];
     const std::string round = name + " (" + how.name + ")";
     INT_PTR result = 0;
     bool timedOut = false;
@@ -607,7 +638,9 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
     bool filesAtProgressEnd = false;
     bool progressEnded = false;
     bool mainWentFirst = false;
+    bool mainVisibleAtProgressEnd = false;
     bool mainOpenAfterExport = false;
+    MainAfterClose afterClose;
     {
       qorui::BoundStandIn lib("standard");
       ASSERT_TRUE(lib.Ready()) << round;
@@ -617,6 +650,7 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
         if (h == main && !progressEnded) mainWentFirst = true;
         if (h != progress || progress == nullptr) return;
         progressEnded = true;
+        mainVisibleAtProgressEnd = ::IsWindowVisible(main) != FALSE;
         makesAtProgressEnd = lib.Calls("QOR_Make_Avi_File");
         filesAtProgressEnd = qorui::ScratchOutputFolder::Files() == kFiles;
       });
@@ -646,6 +680,10 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
               return true;
             })
             .Then([&] {
+              afterClose = LookAtMain(main);
+              return true;
+            })
+            .Then([&] {
               if (!progressEnded) return false;
               mainOpenAfterExport = ::IsWindowVisible(main) != FALSE;
               if (mainOpenAfterExport) {
@@ -662,9 +700,17 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
       NoteEnd(closedAt, runEnded);
       EXPECT_FALSE(timedOut) << round;
       EXPECT_TRUE(inMakeAtClose) << round << ": the close came while the worker was inside the make call";
-      EXPECT_EQ(result, IDCANCEL) << round;
+      EXPECT_EQ(result, how.mainEndsAfterExport ? how.mainWay->result : IDCANCEL) << round;
       EXPECT_TRUE(progressEnded) << round;
       EXPECT_FALSE(mainWentFirst) << round;
+      ASSERT_TRUE(afterClose.looked) << round;
+      EXPECT_TRUE(afterClose.exportRunning) << round << ": the main window was looked at after the export";
+      EXPECT_TRUE(afterClose.visible) << round << ": the close hid the main window during the export";
+      EXPECT_FALSE(afterClose.owned) << round;
+      EXPECT_FALSE(afterClose.toolWindow) << round;
+      EXPECT_EQ(EndsWith(afterClose.title, kClosingNote), how.mainEndsAfterExport)
+          << round << ": title \"" << afterClose.title << "\"";
+      EXPECT_TRUE(mainVisibleAtProgressEnd) << round << ": the main window was out of view at the prompt";
       EXPECT_EQ(mainOpenAfterExport, !how.mainEndsAfterExport) << round;
       EXPECT_EQ(makesAtProgressEnd, 2) << round << ": the progress dialog ended before its worker";
       EXPECT_TRUE(filesAtProgressEnd) << round << ": the progress dialog ended before its worker";
