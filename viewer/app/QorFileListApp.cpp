@@ -32,7 +32,9 @@ BOOL CQorFileListApp::InitInstance() {
   g_hInstanceMutex = ::CreateMutexA(nullptr, FALSE, kViewerName);
   if (g_hInstanceMutex == nullptr) return FALSE;
   if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-    if (HWND hFirst = ::FindWindowA(kViewerName, nullptr)) ::SetForegroundWindow(hFirst);
+    if (HWND hFirst = ::FindWindowA(kViewerName, nullptr)) {
+      if (HWND hFront = WindowToBringForward(hFirst)) ::SetForegroundWindow(hFront);
+    }
     ::CloseHandle(g_hInstanceMutex);
     g_hInstanceMutex = nullptr;
     return TRUE;

@@ -92,6 +92,13 @@ const Place* ControlPlaces(std::size_t* count) { return Table(kPlaces, count); }
 
 const Caption* RunTimeCaptions(std::size_t* count) { return Table(kCaptions, count); }
 
+std::string WindowTitle(bool cardIn, const std::string& root, bool closingAfterExport) {
+  std::string title = "QorFileList";
+  if (cardIn) title += " [" + root + "]";
+  if (closingAfterExport) title += " - closes when the export has ended";
+  return title;
+}
+
 const char* InitialSummary(int k) { return k == QorCategoryPhoto ? kPhotoSummary : kVideoSummary; }
 
 const int* HiddenButtons(std::size_t* count) { return Table(kHidden, count); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "QorLibValues.h"
 
@@ -53,6 +54,12 @@ const Place* ControlPlaces(std::size_t* count);
 // Captions set at start: summary texts, convert buttons, check-all buttons,
 // group boxes.
 const Caption* RunTimeCaptions(std::size_t* count);
+
+// The window's title: the program's name, with the card's drive root in
+// brackets while a card is in (empty brackets when no drive matches), and,
+// once the window has been closed during an export, that it closes when the
+// export has ended.
+std::string WindowTitle(bool cardIn, const std::string& root, bool closingAfterExport);
 
 // The summary line a category shows while nothing is loaded.
 const char* InitialSummary(int k);

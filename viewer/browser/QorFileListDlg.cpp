@@ -26,8 +26,8 @@ const UINT kPollPeriod = 500;
 // Shows the next slice of loaded rows when timers or painting wait.
 const UINT_PTR kShowTimer = 1;
 // Runs once the window is closed during an export: the export goes on to
-// its end as usual, however long it takes; only a recording's library call
-// that runs past its bound is taken as blocked.
+// its end as usual, however long it takes; only one library make call that
+// runs past its bound is taken as blocked.
 const UINT_PTR kExportCloseTimer = 2;
 const UINT kExportClosePeriod = 1000;
 
@@ -115,7 +115,9 @@ CQorFileListDlg::CQorFileListDlg(CWnd* pParent)
       m_nFrozenLists(0),
       m_bPaintDue(false),
       m_bListsPainted(false),
-      m_dwListsPaintedAt(0) {}
+      m_dwListsPaintedAt(0),
+      m_bExportCommandRuns(false),
+      m_nCloseAfterExport(0) {}
 
 // A load still running is refused from now on and waited for; then the
 // members go in reverse order: the card-watch worker has ended before the
@@ -304,20 +306,32 @@ void CQorFileListDlg::OnCardReport(const SYSTEMTIME* pTime, BYTE nCardDisk, void
   if (pUser != nullptr) static_cast<CQorFileListDlg*>(pUser)->m_nCardReported = nCardDisk;
 }
 
-void CQorFileListDlg::OnCancel() {
-  // The window ends once the export's modal loop returns; until then only
-  // the bound above keeps a blocked make call from holding the process.
+void CQorFileListDlg::OnOK() { Close(IDOK); }
+
+void CQorFileListDlg::OnCancel() { Close(IDCANCEL); }
+
+// During an export the window stays in view with its taskbar entry, so that
+// the progress dialog, its boxes and the completion prompt, which it owns,
+// can still be reached; it ends when the export command returns. Until then
+// only the bound above keeps a blocked make call from holding the process.
+void CQorFileListDlg::Close(int nResult) {
+  if (!m_bExportCommandRuns) {
+    EndDialog(nResult);
+    return;
+  }
+  m_nCloseAfterExport = nResult;
+  UpdateTitle();
   if (ExportCommands::ExportRunning()) SetTimer(kExportCloseTimer, kExportClosePeriod, nullptr);
-  CDialog::OnCancel();
 }
 
 void CQorFileListDlg::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == kExportCloseTimer) {
+    std::string step;
     if (!ExportCommands::ExportRunning()) {
       KillTimer(kExportCloseTimer);
-    } else if (ExportCommands::ExportCallBlocked()) {
+    } else if (ExportCommands::ExportCallBlocked(&step)) {
       KillTimer(kExportCloseTimer);
-      OnCallStillRunning("export");
+      OnCallStillRunning("export", step.c_str());
     }
     return;
   }
@@ -365,14 +379,8 @@ void CQorFileListDlg::ResetSummaries() {
 
 void CQorFileListDlg::UpdateTitle() {
   const BYTE nCardDisk = m_Schedule.m_nCardDisk;
-  if (nCardDisk == 0) {
-    SetWindowText("QorFileList");
-    return;
-  }
-  const CString strRoot = FindCardDrive(nCardDisk);
-  CString strTitle;
-  strTitle.Format("QorFileList [%s]", static_cast<LPCTSTR>(strRoot));
-  SetWindowText(strTitle);
+  const std::string root = nCardDisk != 0 ? std::string(static_cast<LPCTSTR>(FindCardDrive(nCardDisk))) : std::string();
+  SetWindowText(MainLayout::WindowTitle(nCardDisk != 0, root, m_nCloseAfterExport != 0).c_str());
 }
 
 CString CQorFileListDlg::FindCardDrive(BYTE nCardDisk) {
@@ -566,7 +574,13 @@ void CQorFileListDlg::OnExportCommand(UINT nID) {
   const ExportPlan::Command* pCommand = ExportPlan::FindCommand(static_cast<int>(nID));
   if (pCommand == nullptr) return;
   m_bBackupMode = pCommand->backup;
+  m_bExportCommandRuns = true;
   ExportCommands::Run(*pCommand, CategoryList(pCommand->category), m_rowFacts[pCommand->category], m_QorLib, *this);
+  m_bExportCommandRuns = false;
+  if (m_nCloseAfterExport != 0) {
+    KillTimer(kExportCloseTimer);
+    EndDialog(m_nCloseAfterExport);
+  }
 }
 
 void CQorFileListDlg::ToggleAllChecks(int k) {

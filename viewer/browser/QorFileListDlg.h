@@ -81,6 +81,11 @@ class CQorFileListDlg : public CDialog, private RecordingList::LoadFeed::Lists {
   bool m_bPaintDue;
   bool m_bListsPainted;
   DWORD m_dwListsPaintedAt;
+  // Whether an export command runs (its progress dialog or its boxes are
+  // up), and the result the window ends with once it has, when it was
+  // closed meanwhile (0: not closed).
+  bool m_bExportCommandRuns;
+  int m_nCloseAfterExport;
 
   // Card polling, list loading and title; user-interface thread.
   void StartLoad();
@@ -113,8 +118,12 @@ class CQorFileListDlg : public CDialog, private RecordingList::LoadFeed::Lists {
   afx_msg void OnPaint();
   afx_msg HCURSOR OnQueryDragIcon();
   afx_msg void OnTimer(UINT_PTR nIDEvent);
-  // Esc and the close command; during an export they also start its bound.
+  // Enter, Esc and the close command end the window alike: during an
+  // export it stays, says that it closes when the export has ended, starts
+  // the bound of the make call and ends once the export has.
+  void OnOK() override;
   void OnCancel() override;
+  void Close(int nResult);
   afx_msg void OnReload();
   // Right click and double click on any of the four lists.
   afx_msg void OnRclickList(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);

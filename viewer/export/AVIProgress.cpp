@@ -21,8 +21,6 @@ IMPLEMENT_DYNAMIC(AVIProgress, CDialog)
 
 AVIProgress::CreateProcessFn AVIProgress::s_pfnCreateProcess = &::CreateProcessA;
 std::atomic<int> AVIProgress::s_nWorkersRunning{0};
-std::atomic<bool> AVIProgress::s_bInCall{false};
-std::atomic<DWORD> AVIProgress::s_dwCallStart{0};
 
 AVIProgress::AVIProgress(CWnd* pParent, BYTE bBackup)
     : CDialog(IDD_AVI_PROGRESS, pParent),
@@ -154,14 +152,8 @@ ExportPlan::Exported AVIProgress::ExportFile(CString strName, ExportPlan::Export
   job.kind = ExportPlan::KindOf(m_bBackup, m_nMode);
   job.mode = m_nMode;
   job.facts = facts;
-  s_dwCallStart = ::GetTickCount();
-  s_bInCall = true;
-  ExportPlan::Exported result = session.Export(m_pQorLib, job, stdout);
-  s_bInCall = false;
-  return result;
+  return session.Export(m_pQorLib, job, stdout);
 }
-
-DWORD AVIProgress::CallRunningMs() { return s_bInCall ? ::GetTickCount() - s_dwCallStart : 0; }
 
 bool AVIProgress::FolderExists(CString strPath) {
   CFileStatus status;

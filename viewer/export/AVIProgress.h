@@ -33,9 +33,6 @@ class AVIProgress : public CDialog {
   static bool FolderExists(CString strPath);
   // Export workers started and not yet at their end, in this process.
   static int WorkersRunning() { return s_nWorkersRunning.load(); }
-  // How long the current recording's export (its library call) has run, in
-  // ms; 0 when no worker is inside one.
-  static DWORD CallRunningMs();
 
   // Opens the folder in the system's file explorer, started by its full
   // path; FALSE when it could not be started.
@@ -70,9 +67,6 @@ class AVIProgress : public CDialog {
 
  protected:
   static std::atomic<int> s_nWorkersRunning;
-  // Set while a worker exports one recording, with the tick it began at.
-  static std::atomic<bool> s_bInCall;
-  static std::atomic<DWORD> s_dwCallStart;
 
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;

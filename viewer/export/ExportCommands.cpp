@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AVIProgress.h"
+#include "MakeCallClock.h"
 
 namespace ExportCommands {
 
@@ -42,7 +43,12 @@ namespace {
 std::atomic<unsigned> g_callBoundMs{ExportPlan::kMakeCallBoundMs};
 }  // namespace
 
-bool ExportCallBlocked() { return AVIProgress::CallRunningMs() > g_callBoundMs.load(); }
+bool ExportCallBlocked(std::string* step) {
+  const ExportPlan::MakeCallClock::Reading call = ExportPlan::MakeCallClock::Process().Read();
+  if (!call.inCall || call.ms <= g_callBoundMs.load()) return false;
+  *step = call.step;
+  return true;
+}
 
 void SetExportCallBound(unsigned ms) { g_callBoundMs = ms; }
 

@@ -5,6 +5,7 @@
 #include <afxcmn.h>
 #include <afxwin.h>
 
+#include <string>
 #include <vector>
 
 #include "ExportPlan.h"
@@ -30,10 +31,11 @@ void Run(const ExportPlan::Command& command, const CListCtrl& list,
 // writing a picture); its completion prompt does not count.
 bool ExportRunning();
 
-// Whether an export's worker has been inside one recording's export (its
-// library call) for longer than the bound: the call is taken as blocked.
-// Tests set a shorter bound.
-bool ExportCallBlocked();
+// Whether an export's worker has been inside one library make call for
+// longer than the bound, on a clock that stops while the computer sleeps:
+// the call is taken as blocked, and `step` gets which recording the library
+// was making, and as what. Tests set a shorter bound.
+bool ExportCallBlocked(std::string* step);
 void SetExportCallBound(unsigned ms);
 
 }  // namespace ExportCommands

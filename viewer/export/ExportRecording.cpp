@@ -1,6 +1,7 @@
 #include "ExportRecording.h"
 
 #include "ExportFolder.h"
+#include "MakeCallClock.h"
 #include "Manifest.h"
 
 #include <memory>
@@ -22,13 +23,19 @@ bool ExportRecording(const CQorLib* lib, std::string_view folder, std::string_vi
   const std::string strName(name);
 
   if (kind == JobKind::RawBackup) {
-    if (lib != nullptr) lib->Make_Qor_File(strName.c_str());
+    if (lib != nullptr) {
+      const MakeCallClock::Scope timed(MakeCallClock::Process(), kind, strName);
+      lib->Make_Qor_File(strName.c_str());
+    }
     return true;
   }
 
   if (trace != nullptr) std::fprintf(trace, "%d \n", mode);
   if (kind != JobKind::Picture) {
-    if (lib != nullptr) lib->Make_Avi_File(strName.c_str());
+    if (lib != nullptr) {
+      const MakeCallClock::Scope timed(MakeCallClock::Process(), kind, strName);
+      lib->Make_Avi_File(strName.c_str());
+    }
     return true;
   }
 
@@ -40,7 +47,10 @@ bool ExportRecording(const CQorLib* lib, std::string_view folder, std::string_vi
     return false;
   }
   DWORD dwLength = 0;
-  if (lib != nullptr) lib->Make_Picture_File(strName.c_str(), &dwLength, pBuffer.get());
+  if (lib != nullptr) {
+    const MakeCallClock::Scope timed(MakeCallClock::Process(), kind, strName);
+    lib->Make_Picture_File(strName.c_str(), &dwLength, pBuffer.get());
+  }
   if (trace != nullptr) std::fprintf(trace, "%s \n", strName.c_str());
 
   // ".jpg" added to a name that had another extension can make it too long.

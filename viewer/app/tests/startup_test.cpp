@@ -506,6 +506,99 @@ TEST_P(ViewerBlockedClose, EndsWithinTheBoundAndTheNextStartShowsItsWindow) {
 INSTANTIATE_TEST_SUITE_P(EveryCall, ViewerBlockedClose, ::testing::ValuesIn(kBlockedCases),
                          [](const ::testing::TestParamInfo<BlockedCase>& info) { return info.param.name; });
 
+struct ProgressSearch {
+  DWORD pid;
+  HWND found;
+};
+
+// EnumWindows' callback: stops at a visible window of search->pid that holds
+// the progress bars.
+BOOL CALLBACK FindProgressDialog(HWND hWnd, LPARAM search) {
+  ProgressSearch* s = reinterpret_cast<ProgressSearch*>(search);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hWnd, &pid);
+  if (pid != s->pid || !::IsWindowVisible(hWnd) || ::GetDlgItem(hWnd, IDC_PROGRESS_TOTAL) == nullptr) return TRUE;
+  s->found = hWnd;
+  return FALSE;
+}
+
+HWND ProgressDialogOf(const Viewer& viewer) {
+  ProgressSearch search = {viewer.Id(), nullptr};
+  ::EnumWindows(&FindProgressDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The window in front after a second start made while the test's own
+// window was in front.
+HWND FrontAfterASecondStart() {
+  FrontWindow front;
+  ::SetForegroundWindow(front.Get());
+  Pause(300);
+  EXPECT_EQ(::GetForegroundWindow(), front.Get()) << "the test's own window must be in front first";
+  Viewer second;
+  EXPECT_TRUE(second.Started());
+  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), 0u);
+  EXPECT_EQ(second.Window(), nullptr);
+  Pause(300);
+  return ::GetForegroundWindow();
+}
+
+// The first copy's main window is closed while its export is inside a make
+// call: the main window stays in view, disabled under the progress dialog,
+// and says that it closes when the export has ended. A second start brings
+// forward the progress dialog, and once the make is done the completion
+// prompt, never the disabled main window; when the prompt is answered the
+// first copy ends.
+TEST(ViewerStartup, SecondStartDuringAnExportBringsTheVisibleWindowForward) {
+  ASSERT_TRUE(Viewer::AllViewerWindows().empty()) << "a viewer runs already";
+  // Long enough for a second start under Wine while the make runs.
+  const unsigned kMakeMs = 20000;
+  qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EVA1", 'E') + qortest::DelayLine("make", kMakeMs));
+  qorui::ScratchOutputFolder output(true);
+  qortest::TempFolder logFolder;
+  const std::string logPath = logFolder.File("calls.log");
+  qortest::ScopedEnv log("QOR_CALL_LOG", logPath.c_str());
+
+  Viewer first;
+  ASSERT_TRUE(first.Started());
+  const HWND window = first.WaitForWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  HWND list = ::GetDlgItem(window, IDC_LIST_EVENT);
+  ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(list) == 1; }, kStartTimeoutMs));
+  ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_BTN_CHECKALL_EVENT, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(window, IDC_BTN_CHECKALL_EVENT)));
+  ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_BTN_EVENT_AVI, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(window, IDC_BTN_EVENT_AVI)));
+  ASSERT_TRUE(WaitUntil([&] { return InsideCall(CallLog(logPath), "QOR_Make_Avi_File"); }, kStartTimeoutMs));
+  const HWND progress = ProgressDialogOf(first);
+  ASSERT_NE(progress, nullptr);
+
+  ::PostMessageA(window, WM_CLOSE, 0, 0);
+  const std::string kNote = " - closes when the export has ended";
+  std::string title;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        title = qorui::WindowText(window);
+        return title.size() > kNote.size() && title.compare(title.size() - kNote.size(), kNote.size(), kNote) == 0;
+      },
+      10000))
+      << title;
+  EXPECT_TRUE(::IsWindowVisible(window)) << "the close hid the main window during the export";
+  EXPECT_FALSE(::IsWindowEnabled(window)) << "the progress dialog is modal over it";
+
+  EXPECT_EQ(FrontAfterASecondStart(), progress) << "the progress dialog comes to the front";
+  ASSERT_TRUE(InsideCall(CallLog(logPath), "QOR_Make_Avi_File")) << "the make ended before the second start did";
+
+  const HWND prompt = first.WaitForMessageBox(kMakeMs + 60000);
+  ASSERT_NE(prompt, nullptr) << "no completion prompt";
+  EXPECT_EQ(qorui::WindowText(prompt), "Saved");
+  EXPECT_TRUE(::IsWindowVisible(window)) << "the main window went before the prompt";
+  EXPECT_EQ(FrontAfterASecondStart(), prompt) << "the completion prompt comes to the front";
+
+  ::PostMessageA(prompt, WM_COMMAND, IDNO, 0);
+  EXPECT_EQ(first.WaitForExit(kStopTimeoutMs), 0u) << "the first copy ends once its export has";
+}
+
 // Resources and headers of the program file.
 class ViewerFile : public ::testing::Test {
  protected:

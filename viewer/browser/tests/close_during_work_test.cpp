@@ -12,7 +12,7 @@
 #include "QorFileListDlg.h"
 
 #include "AVIProgress.h"
-#include "BlockedCall.h"
+#include "BlockedCallLog.h"
 #include "ExportCommands.h"
 #include "ExportPlan.h"
 #include "Driver.h"
@@ -29,10 +29,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -582,19 +580,50 @@ const ExportClose kExportCloses[] = {
     {"close command to the disabled main window", false, &kCloseWays[1], false},
     {"keys to the progress dialog and Esc to the main window", true, &kCloseWays[2], true},
     {"keys to the progress dialog only", true, nullptr, false},
+    {"Enter to the main window", false, &kCloseWays[3], true},
 };
 
+const char kClosingNote[] = " - closes when the export has ended";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// What the main window shows once a close during an export has been handled.
+struct MainAfterClose {
+  bool looked = false;
+  bool exportRunning = false;  // the worker was still at work then
+  bool visible = false;
+  bool owned = true;       // a window with an owner has no taskbar entry
+  bool toolWindow = true;  // nor has a tool window
+  std::string title;
+};
+
+MainAfterClose LookAtMain(HWND main) {
+  MainAfterClose seen;
+  seen.looked = true;
+  seen.exportRunning = ExportCommands::ExportRunning();
+  seen.visible = ::IsWindowVisible(main) != FALSE;
+  seen.owned = ::GetWindow(main, GW_OWNER) != nullptr;
+  seen.toolWindow = (::GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+  seen.title = qorui::WindowText(main);
+  return seen;
+}
+
 // An export of two event recordings whose make calls block 300 ms each: the
-// close comes while the worker is inside the first. The progress dialog
-// stays until the worker has made both files, the completion prompt comes,
-// and then the main window goes.
+// close comes while the worker is inside the first. The main window stays in
+// view with its taskbar entry, says that it closes when the export has ended
+// and is still there when the completion prompt has been answered; the
+// progress dialog stays until the worker has made both files, the prompt
+// comes, and then the main window goes, with the result of its close.
 TEST_F(CloseDuringWork, WhileAnExportRuns) {
   qortest::TempCard card("disk 2\n" + qorui::CardLine("Event", "EVA1", 'E') + qorui::CardLine("Event", "EVB2", 'E') +
                          qortest::DelayLine("make", 300));
   qorui::ScratchOutputFolder folder(true);
   const std::vector<std::string> kFiles = {"EVA1.avi", "EVB2.avi"};
+  const int kWays = static_cast<int>(sizeof kExportCloses / sizeof kExportCloses[0]);
   RunLoop("export", Rounds(10), [&](int r, const std::string& name) {
-    const ExportClose& how = kExportCloses[r % 4];
+    const ExportClose& how = kExportCloses[r % kWays];
     const std::string round = name + " (" + how.name + ")";
     INT_PTR result = 0;
     bool timedOut = false;
@@ -609,7 +638,9 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
     bool filesAtProgressEnd = false;
     bool progressEnded = false;
     bool mainWentFirst = false;
+    bool mainVisibleAtProgressEnd = false;
     bool mainOpenAfterExport = false;
+    MainAfterClose afterClose;
     {
       qorui::BoundStandIn lib("standard");
       ASSERT_TRUE(lib.Ready()) << round;
@@ -619,6 +650,7 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
         if (h == main && !progressEnded) mainWentFirst = true;
         if (h != progress || progress == nullptr) return;
         progressEnded = true;
+        mainVisibleAtProgressEnd = ::IsWindowVisible(main) != FALSE;
         makesAtProgressEnd = lib.Calls("QOR_Make_Avi_File");
         filesAtProgressEnd = qorui::ScratchOutputFolder::Files() == kFiles;
       });
@@ -648,6 +680,10 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
               return true;
             })
             .Then([&] {
+              afterClose = LookAtMain(main);
+              return true;
+            })
+            .Then([&] {
               if (!progressEnded) return false;
               mainOpenAfterExport = ::IsWindowVisible(main) != FALSE;
               if (mainOpenAfterExport) {
@@ -664,9 +700,17 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
       NoteEnd(closedAt, runEnded);
       EXPECT_FALSE(timedOut) << round;
       EXPECT_TRUE(inMakeAtClose) << round << ": the close came while the worker was inside the make call";
-      EXPECT_EQ(result, IDCANCEL) << round;
+      EXPECT_EQ(result, how.mainEndsAfterExport ? how.mainWay->result : IDCANCEL) << round;
       EXPECT_TRUE(progressEnded) << round;
       EXPECT_FALSE(mainWentFirst) << round;
+      ASSERT_TRUE(afterClose.looked) << round;
+      EXPECT_TRUE(afterClose.exportRunning) << round << ": the main window was looked at after the export";
+      EXPECT_TRUE(afterClose.visible) << round << ": the close hid the main window during the export";
+      EXPECT_FALSE(afterClose.owned) << round;
+      EXPECT_FALSE(afterClose.toolWindow) << round;
+      EXPECT_EQ(EndsWith(afterClose.title, kClosingNote), how.mainEndsAfterExport)
+          << round << ": title \"" << afterClose.title << "\"";
+      EXPECT_TRUE(mainVisibleAtProgressEnd) << round << ": the main window was out of view at the prompt";
       EXPECT_EQ(mainOpenAfterExport, !how.mainEndsAfterExport) << round;
       EXPECT_EQ(makesAtProgressEnd, 2) << round << ": the progress dialog ended before its worker";
       EXPECT_TRUE(filesAtProgressEnd) << round << ": the progress dialog ended before its worker";
@@ -680,57 +724,75 @@ TEST_F(CloseDuringWork, WhileAnExportRuns) {
   });
 }
 
-// How long a recording's export may run once the window is closed, set for
-// a test and put back after it, and what the window does once it is past.
+// How long one make call may run once the window is closed, set for a test
+// and put back after it, and the steps the window took as blocked.
 class ExportCallBound {
  public:
-  explicit ExportCallBound(unsigned ms) : m_old(SetBlockedCallHandler(&Record)) {
-    ExportCommands::SetExportCallBound(ms);
-    s_blocked = 0;
-  }
-  ~ExportCallBound() {
-    ExportCommands::SetExportCallBound(ExportPlan::kMakeCallBoundMs);
-    SetBlockedCallHandler(m_old);
-  }
+  explicit ExportCallBound(unsigned ms) { ExportCommands::SetExportCallBound(ms); }
+  ~ExportCallBound() { ExportCommands::SetExportCallBound(ExportPlan::kMakeCallBoundMs); }
   ExportCallBound(const ExportCallBound&) = delete;
   ExportCallBound& operator=(const ExportCallBound&) = delete;
-  static int Blocked() { return s_blocked; }
+
+  std::vector<std::string> BlockedSteps() const {
+    std::vector<std::string> steps;
+    for (const BlockedCallLog::Report& report : m_log.Reports()) {
+      if (report.what == "export") steps.push_back(report.step);
+    }
+    return steps;
+  }
 
  private:
-  static void Record(const char* what) {
-    if (std::strcmp(what, "export") == 0) ++s_blocked;
-  }
-  static inline std::atomic<int> s_blocked{0};
-  BlockedCallHandler m_old;
+  BlockedCallLog m_log;
 };
 
+LONG MakeCalls(const StandIn& lib) {
+  return lib.Calls("QOR_Make_Avi_File") + lib.Calls("QOR_Make_Picture_File") + lib.Calls("QOR_Make_Qor_File");
+}
+
 // The window closed at the start of an export that takes longer than the
-// bound in all, each recording well within it: the export goes on to its
-// last recording and its prompt; nothing is taken as blocked. Then one make
-// call that runs past the bound is.
+// bound in all, each make call well within it: the export goes on to its
+// last recording and its prompt; nothing is taken as blocked, not even when
+// the steps around each make (here the device check after it) take longer
+// than the bound. Then one make call of each kind that runs past the bound
+// is, and the step named is that recording's make.
 TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
   struct Case {
-    unsigned makeMs;  // each make call's delay
+    int category;
+    const char* prefix;     // of the recordings' names
+    int button;             // the export's button
+    const char* extension;  // of the files made (a photo keeps its name)
+    unsigned makeMs;        // each make call's delay
+    unsigned checkMs;       // each device check's delay
     int recordings;
-    int blocked;  // times the window takes the export as blocked
+    unsigned boundMs;
+    const char* blockedStep;  // the step taken as blocked, or none
   };
   const Case cases[] = {
-      {300, 8, 0},   // 8 x 300 ms, bound 1.5 s
-      {4000, 1, 1},  // one call of 4 s
+      // 8 x 300 ms
+      {QorCategoryEvent, "EV", IDC_BTN_EVENT_AVI, ".avi", 300, 0, 8, 1500, nullptr},
+      // 2 x (200 ms make, 1.7 s check after it): a tick of the window's
+      // once-a-second look falls more than the bound after the start of
+      // each recording's export, but never inside a make call
+      {QorCategoryEvent, "EV", IDC_BTN_EVENT_AVI, ".avi", 200, 1700, 2, 500, nullptr},
+      // one call of 4 s of each kind
+      {QorCategoryEvent, "EV", IDC_BTN_EVENT_AVI, ".avi", 4000, 0, 1, 1500, "converting EV10 to AVI"},
+      {QorCategoryPhoto, "PH", IDC_BTN_PHOTO_JPG, "", 4000, 0, 1, 1500, "saving the photo PH10"},
+      {QorCategoryEvent, "EV", IDC_BTN_EVENT_BACKUP, ".qor", 4000, 0, 1, 1500, "copying EV10 as QOR"},
   };
   for (const Case& c : cases) {
-    const std::string delay = qortest::DelayLine("make", c.makeMs);
-    SCOPED_TRACE(delay);
+    std::string delay = qortest::DelayLine("make", c.makeMs);
+    if (c.checkMs != 0) delay += qortest::DelayLine("check", c.checkMs);
+    SCOPED_TRACE(delay + "button " + std::to_string(c.button));
     std::string description = "disk 2\n" + delay;
     std::vector<std::string> files;
     for (int i = 0; i < c.recordings; ++i) {
-      const std::string name = "EV" + std::to_string(10 + i);
-      description += qorui::CardLine("Event", name, 'E');
-      files.push_back(name + ".avi");
+      const std::string name = c.prefix + std::to_string(10 + i);
+      description += qorui::CardLine(g_QorCategories[c.category].name, name, g_QorCategories[c.category].kinds[0]);
+      files.push_back(name + c.extension);
     }
     qortest::TempCard card(description);
     qorui::ScratchOutputFolder folder(true);
-    const ExportCallBound bound(1500);
+    const ExportCallBound bound(c.boundMs);
     qorui::BoundStandIn lib("standard");
     ASSERT_TRUE(lib.Ready());
     const Watchdog::Armed armed(m_watchdog, "export past the bound", &lib, 60000);
@@ -739,6 +801,7 @@ TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
     DWORD closedAt = 0, progressGoneAt = 0;
     INT_PTR result = 0;
     std::vector<qorui::BoxSeen> boxes;
+    const int checkAll = qorui::kCheckAll[c.category];
     {
       Driver driver(kDriverTimeoutMs * 2);
       CQorFileListDlg dlg;
@@ -746,15 +809,15 @@ TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
       driver
           .Then([&] {
             main = dlg.m_hWnd;
-            if (main == nullptr || !::IsWindowVisible(main) || RowCount(main, 0) != c.recordings) return false;
-            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_BTN_CHECKALL_EVENT, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(main, IDC_BTN_CHECKALL_EVENT)));
-            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_BTN_EVENT_AVI, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(main, IDC_BTN_EVENT_AVI)));
+            if (main == nullptr || !::IsWindowVisible(main) || RowCount(main, c.category) != c.recordings) return false;
+            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(checkAll, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(main, checkAll)));
+            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(main, c.button)));
             return true;
           })
           .Then([&] {
-            if (qorui::FindProgressDialog() == nullptr || lib.Calls("QOR_Make_Avi_File") != 1) return false;
+            if (qorui::FindProgressDialog() == nullptr || MakeCalls(lib) != 1) return false;
             PostClose(main, kCloseWays[0]);
             closedAt = ::GetTickCount();
             return true;
@@ -769,9 +832,10 @@ TEST_F(CloseDuringWork, AHealthyExportLongerThanTheBoundFinishes) {
       EXPECT_FALSE(driver.TimedOut());
     }
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_GT(progressGoneAt - closedAt, 1500u) << "the export outlasted the bound";
-    EXPECT_EQ(ExportCallBound::Blocked(), c.blocked);
-    EXPECT_EQ(lib.Calls("QOR_Make_Avi_File"), c.recordings) << "every recording was made";
+    EXPECT_GT(progressGoneAt - closedAt, c.boundMs) << "the export outlasted the bound";
+    EXPECT_EQ(bound.BlockedSteps(),
+              c.blockedStep != nullptr ? std::vector<std::string>{c.blockedStep} : std::vector<std::string>{});
+    EXPECT_EQ(MakeCalls(lib), c.recordings) << "every recording was made";
     EXPECT_EQ(qorui::ScratchOutputFolder::Files(), files);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Saved");

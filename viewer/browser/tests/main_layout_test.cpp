@@ -117,6 +117,25 @@ TEST(MainLayoutCaptions, RunTimeTexts) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(MainLayout::InitialSummary(k), expected.at(MainLayout::Category(k).summary));
 }
 
+TEST(MainLayoutCaptions, TitleNamesTheCardAndAClosePendingOnAnExport) {
+  const struct {
+    bool cardIn;
+    const char* root;
+    bool closing;
+    const char* title;
+  } cases[] = {
+      {false, "", false, "QorFileList"},
+      {true, "E:\\", false, "QorFileList [E:\\]"},
+      {true, "", false, "QorFileList []"},
+      {false, "E:\\", false, "QorFileList"},
+      {false, "", true, "QorFileList - closes when the export has ended"},
+      {true, "F:\\", true, "QorFileList [F:\\] - closes when the export has ended"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MainLayout::WindowTitle(c.cardIn, c.root, c.closing), c.title)
+        << c.cardIn << " " << c.root << " " << c.closing;
+}
+
 TEST(MainLayoutCaptions, ReloadAndBackupButtonsStayHidden) {
   std::size_t n = 0;
   const int* hidden = MainLayout::HiddenButtons(&n);

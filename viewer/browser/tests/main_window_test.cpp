@@ -9,6 +9,7 @@
 #include "WindowKit.h"
 #include "QorLibTest.h"
 #include "QorTestSupport.h"
+#include "ViewerClass.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -771,6 +772,55 @@ TEST(MainWindowSystemCommands, AboutBoxOpensOnCommand0x0010) {
     EXPECT_EQ(a.okText, kCp949Ok);
     EXPECT_TRUE(a.okIsDefault);
   }
+}
+
+// What a second start brings forward of this window, as the window and its
+// pop-up change: the window alone, the about box open over it, the box
+// hidden, the window hidden with the box shown, both hidden.
+TEST(MainWindowSingleInstance, SecondStartBringsForwardOnlyAVisibleWindow) {
+  const qorui::WindowLibraryFolder library(qortest::VariantFolder("standard"));
+  Driver driver;
+  CWinApp app;
+  CQorFileListDlg dlg;
+  app.m_pMainWnd = &dlg;
+  HWND main = nullptr;
+  HWND about = nullptr;
+  struct Seen {
+    const char* state;
+    HWND front;
+    HWND expected;
+  };
+  std::vector<Seen> seen;
+  auto look = [&](const char* state, HWND expected) { seen.push_back({state, WindowToBringForward(main), expected}); };
+  driver
+      .Then([&](HWND h) {
+        main = h;
+        look("window alone", main);
+        ::PostMessageA(h, WM_SYSCOMMAND, 0x0010, 0);
+        return true;
+      })
+      .Then([&](HWND h) {
+        const std::vector<HWND> dialogs = qorui::ThreadDialogs(h);
+        if (dialogs.empty()) return false;
+        about = dialogs.front();
+        look("about box open", about);
+        ::ShowWindow(about, SW_HIDE);
+        look("about box hidden", main);
+        ::ShowWindow(about, SW_SHOWNA);
+        ::ShowWindow(main, SW_HIDE);
+        look("window hidden, about box shown", about);
+        ::ShowWindow(about, SW_HIDE);
+        look("both hidden", nullptr);
+        ::ShowWindow(main, SW_SHOWNA);
+        ::PostMessageA(about, WM_COMMAND, IDOK, 0);
+        return true;
+      })
+      .Then([&](HWND h) { return qorui::ThreadDialogs(h).empty(); });
+  driver.Run(dlg);
+  app.m_pMainWnd = nullptr;
+  EXPECT_FALSE(driver.TimedOut());
+  ASSERT_EQ(seen.size(), 5u);
+  for (const Seen& s : seen) EXPECT_EQ(s.front, s.expected) << s.state;
 }
 
 TEST(MainWindowSystemCommands, OtherCommandsGoToTheDefaultHandling) {

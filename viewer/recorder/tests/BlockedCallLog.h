@@ -14,6 +14,7 @@ class BlockedCallLog {
  public:
   struct Report {
     std::string what;
+    std::string step;
     DWORD afterMs;  // since the log was made
   };
 
@@ -34,10 +35,10 @@ class BlockedCallLog {
   }
 
  private:
-  static void Record(const char* what) {
+  static void Record(const char* what, const char* step) {
     BlockedCallLog* log = s_log;
     std::lock_guard<std::mutex> guard(log->m_lock);
-    log->m_reports.push_back({what, ::GetTickCount() - log->m_start});
+    log->m_reports.push_back({what, step, ::GetTickCount() - log->m_start});
   }
 
   static inline BlockedCallLog* s_log = nullptr;

@@ -278,6 +278,7 @@ TEST_F(Schedule, DestroyingWhileTheLibraryBlocksReportsItAfterTheBound) {
   const auto reports = blocked.Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].what, "card watch");
+  EXPECT_EQ(reports[0].step, "") << "the card watch has no step to name";
   EXPECT_GE(reports[0].afterMs, 1900u);
   EXPECT_LT(reports[0].afterMs, 3500u) << "reported at the bound, not when the call ended";
   EXPECT_GE(ms, 4000) << "the worker was still inside the check";
@@ -285,6 +286,22 @@ TEST_F(Schedule, DestroyingWhileTheLibraryBlocksReportsItAfterTheBound) {
   EXPECT_EQ(seen.Count(), 1u) << "the pass finished with its callback";
   lib.Unload();
   EXPECT_EQ(GetModuleHandleA("QORLib.dll"), nullptr);
+}
+
+// The line a process leaves as it ends past a bound: the worker, and the
+// step it was at when one is known.
+TEST(BlockedCallText, NamesTheWorkerAndTheStep) {
+  const struct {
+    const char* what;
+    const char* step;
+    const char* text;
+  } cases[] = {
+      {"card watch", "", "QorFileList: the card watch is still inside a library call; ending without it"},
+      {"list load", nullptr, "QorFileList: the list load is still inside a library call; ending without it"},
+      {"export", "converting EV0501_0915 to AVI",
+       "QorFileList: the export is still inside a library call (converting EV0501_0915 to AVI); ending without it"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BlockedCallText(c.what, c.step), c.text) << c.what;
 }
 
 // Ticks driven with chosen times, without a thread.
