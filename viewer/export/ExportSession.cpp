@@ -112,10 +112,10 @@ bool ExportSession::HasRoomFor(std::uint64_t needed, std::uint64_t* free) const 
   return !bytes || RoomFor(needed, *bytes);
 }
 
-bool ExportSession::Listed(const std::vector<ManifestEntry>& manifest, const std::string& file) const {
-  const auto entry =
-      std::find_if(manifest.begin(), manifest.end(), [&](const ManifestEntry& e) { return EqualNoCase(e.file, file); });
-  if (entry == manifest.end()) return false;
+bool ExportSession::Listed(const std::string& file) const {
+  const auto entry = std::find_if(m_manifest.begin(), m_manifest.end(),
+                                  [&](const ManifestEntry& e) { return EqualNoCase(e.file, file); });
+  if (entry == m_manifest.end()) return false;
   std::string hex;
   std::uint64_t size = 0;
   return Sha256OfFile(Path(file), &hex, &size) && StateOf(*entry, true, size, hex) == FileState::kMatching;
@@ -123,12 +123,16 @@ bool ExportSession::Listed(const std::vector<ManifestEntry>& manifest, const std
 
 bool ExportSession::Untrusted(const std::string& file, const std::string& as, std::vector<ExportPlan::Mended>* done) {
   // A link or folder at the name is nobody's export: it is left alone.
-  if (KindOfEntry(Path(file)) != EntryKind::kPlainFile) return true;
-  const FolderListing now = ListFolder(m_folder);
-  const auto* found = now.Find(file);
-  if (found == nullptr) return true;
+  EntryKind kind = EntryKind::kNone;
+  LARGE_INTEGER size = {};
+  {
+    UniqueHandle h =
+        OpenPlainFile(Path(file), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &kind);
+    if (kind == EntryKind::kNone || kind == EntryKind::kOther) return true;
+    if (h && !::GetFileSizeEx(h.get(), &size)) size.QuadPart = 1;
+  }
   // An empty file holds nothing to keep.
-  if (found->second.size == 0 && RemovePlainFile(Path(file))) return true;
+  if (kind == EntryKind::kPlainFile && size.QuadPart == 0 && RemovePlainFile(Path(file))) return true;
   const std::string to = IncompleteName(as, [&](const std::string& n) { return StoredName(m_folder, n).has_value(); });
   const bool moved = MovePlainFile(Path(file), Path(to), false);
   done->push_back({moved ? Mended::What::kIncomplete : Mended::What::kNotMoved, file, to});
@@ -146,8 +150,7 @@ void ExportSession::Mend(std::vector<ExportPlan::Mended>* done) {
     const std::optional<std::string> stored = StoredName(m_folder, file);
     // The marker stays while the unfinished file cannot be moved: the next
     // run still knows what it is.
-    if (stored && !IsReservedFileName(*stored) && !Listed(m_manifest, *stored) && !Untrusted(*stored, *stored, done))
-      continue;
+    if (stored && !IsReservedFileName(*stored) && !Listed(*stored) && !Untrusted(*stored, *stored, done)) continue;
     // A picture's part holds its bytes; a make's is an empty marker.
     Untrusted(part, file, done);
   }
@@ -156,7 +159,7 @@ void ExportSession::Mend(std::vector<ExportPlan::Mended>* done) {
     if (!EndsWithNoCase(kept, kKeptSuffix) || KindOfEntry(Path(kept)) != EntryKind::kPlainFile) continue;
     const std::string file = kept.substr(0, kept.size() - (sizeof kKeptSuffix - 1));
     const std::optional<std::string> stored = StoredName(m_folder, file);
-    if (stored && Listed(m_manifest, *stored)) {
+    if (stored && Listed(*stored)) {
       if (RemovePlainFile(Path(kept)))
         done->push_back({Mended::What::kRetired, kept, *stored});
       else

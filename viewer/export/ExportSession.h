@@ -98,8 +98,8 @@ class ExportSession {
     std::string kept;  // its name while set aside
   };
   std::string Path(const std::string& name) const { return m_folder + name; }
-  // Whether `file` is listed in `manifest` and still has the listed bytes.
-  bool Listed(const std::vector<ManifestEntry>& manifest, const std::string& file) const;
+  // Whether `file` is listed in the manifest and still has the listed bytes.
+  bool Listed(const std::string& file) const;
   // Sets aside what stands at the names a make of the job writes (and the
   // files of its recording in any letter case) and marks a library make;
   // the reason when it cannot, with what was done left for the mend.
