@@ -51,6 +51,9 @@ MainWindowRun& MainWindowRun::ReloadWith(qortest::TempCard& card, const std::str
     return true;
   });
   m_driver.Then([this] { return LoadsEnded(); });
+  // A later tick: the window's timers come only once the rows and summaries
+  // that the loads posted have been handed over; then those are shown.
+  m_driver.Then([this] { return !m_dlg.m_loaded.Pending(); });
   return *this;
 }
 
