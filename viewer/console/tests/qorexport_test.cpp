@@ -2,6 +2,7 @@
 // library and its sample card or throw-away cards: what it lists, exports
 // and verifies, what it writes into C:\DizodOda\ and its exit statuses.
 #include "ExportKit.h"
+#include "QorExportRun.h"
 #include "QorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,66 +19,7 @@
 namespace {
 
 using qorui::ScratchOutputFolder;
-
-struct Outcome {
-  DWORD status = 0xFFFFFFFF;
-  std::string out;
-  std::string err;
-};
-
-// A text's Windows line ends as "\n": the program writes in text mode.
-std::string UnixLineEnds(const std::string& text) {
-  std::string lines;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
-  }
-  return lines;
-}
-
-// Runs a copy of the program with the given arguments in a folder (empty:
-// this test's own current folder); its standard output and error apart.
-Outcome RunProgram(const std::string& program, const std::string& arguments, const std::string& folder) {
-  const qortest::ProgramRun run = qortest::RunProgram("\"" + program + "\" " + arguments, folder);
-  Outcome outcome;
-  outcome.status = static_cast<DWORD>(run.status);
-  outcome.out = UnixLineEnds(run.out);
-  outcome.err = UnixLineEnds(run.err);
-  return outcome;
-}
-
-// The program as installed: a copy with the stand-in's QORLib.dll beside it,
-// made once for this test program.
-const std::string& InstalledProgram() {
-  static const qortest::Installation installed(qortest::WinPath(QOR_EXPORT_EXE), "standard");
-  return installed.Program();
-}
-
-// Runs the installed program with the given arguments. The card's lines say
-// how the stand-in behaves.
-Outcome RunQorExport(const std::string& arguments) { return RunProgram(InstalledProgram(), arguments, ""); }
-
-std::string Describe(const Outcome& run) {
-  return "exit " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "--- stderr\n" + run.err;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  qortest::ReadFile(path, &bytes);
-  return bytes;
-}
+using namespace qorexport;
 
 const char kManifest[] = "manifest.sha256";
 
@@ -516,104 +458,3 @@ TEST_F(SampleCard, AManifestFarTooLargeIsRefusedWithStatusFive) {
 }
 
 }  // namespace
-
-// The exporting process ended in the middle of a make (its console closed,
-// a logoff): the earlier file was set aside and half of the new one
-// written. The next command, here verify, puts the earlier file back under
-// its name, keeps the half as .incomplete, says so, and finds the manifest
-// true; the export after it replaces the file whole.
-TEST(EndedMidMake, VerifyMendsAndTheNextExportReplacesTheFile) {
-  ScratchOutputFolder output(false);
-  const std::string card = "Event EVA1 E 1000 10\n";
-  qortest::TempCard temp(card);
-  ASSERT_TRUE(qortest::WriteFile(temp.File("EVA1.bin"), std::string(6000, 'e')));
-  ASSERT_EQ(RunQorExport("export").status, 0u);
-  ASSERT_TRUE(qortest::WriteFile(temp.File("EVA1.bin"), std::string(6000, 'n')));
-  ASSERT_TRUE(temp.Describe(card + "make EVA1 hang\n"));
-
-  std::string commandLine = "\"" + InstalledProgram() + "\" export";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                               &si, &pi));
-  ::CloseHandle(pi.hThread);
-  // Mid-make once the library's half file is at the recording's name.
-  const DWORD start = ::GetTickCount();
-  while (ReadAll(ScratchOutputFolder::File("EVA1.avi")) != std::string(3000, 'n') && ::GetTickCount() - start < 120000)
-    ::Sleep(100);
-  const bool midMake = qortest::FileExists(ScratchOutputFolder::File("EVA1.avi.qorkeep"));
-  ::TerminateProcess(pi.hProcess, 9);
-  ::WaitForSingleObject(pi.hProcess, 60000);
-  ::CloseHandle(pi.hProcess);
-  ASSERT_TRUE(midMake) << "the earlier file was set aside during the make";
-  ASSERT_TRUE(temp.Describe(card));
-
-  const Outcome verify = RunQorExport("verify");
-  EXPECT_EQ(verify.status, 0u) << Describe(verify);
-  EXPECT_EQ(Lines(verify.out),
-            (std::vector<std::string>{"mended: EVA1.avi: unfinished, kept as EVA1.avi.incomplete",
-                                      "mended: EVA1.avi.qorkeep: an earlier file, put back as EVA1.avi",
-                                      "matching  EVA1.avi", "incomplete  EVA1.avi.incomplete",
-                                      "1 files: 1 matching, 0 changed, 0 missing, 0 unreadable; 1 not listed"}));
-  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EVA1.avi")), std::string(6000, 'e'));
-  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EVA1.avi.incomplete")), std::string(3000, 'n'));
-
-  const Outcome again = RunQorExport("export");
-  EXPECT_EQ(again.status, 0u) << Describe(again);
-  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EVA1.avi")), std::string(6000, 'n'));
-  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVA1.avi.incomplete"}));
-  EXPECT_EQ(RunQorExport("verify").status, 0u);
-}
-
-// A scripted backup to another folder (a drive's, here a temporary one):
-// the library is told it, the run, the manifest, the lock and the mend are
-// there, and C:\DizodOda\ is left as it was. verify --to checks it.
-TEST(OtherFolder, ExportAndVerifyThereLeaveTheViewersFolderAlone) {
-  ScratchOutputFolder output(true);
-  ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("EVA1.avi"), "the viewer's earlier export"));
-  qortest::TempCard card("Event EVA1 E 1000 10\nPhoto PA1.jpg J 1000\n");
-  ASSERT_TRUE(qortest::WriteFile(card.File("EVA1.bin"), std::string(6000, 'e')));
-  qortest::TempFolder backups;
-  const std::string to = backups.File("dashcam") + "\\";
-
-  const Outcome run = RunQorExport("export --to " + backups.File("dashcam"));
-  ASSERT_EQ(run.status, 0u) << Describe(run);
-  EXPECT_EQ(ReadAll(to + "EVA1.avi"), std::string(6000, 'e'));
-  EXPECT_FALSE(ReadAll(to + "PA1.jpg").empty());
-  EXPECT_TRUE(Contains(ReadAll(to + "manifest.sha256"), "  EVA1.avi\n"));
-  EXPECT_TRUE(Contains(ReadAll(to + "manifest.sha256"), "  PA1.jpg\n"));
-  EXPECT_EQ(ScratchOutputFolder::Files(), std::vector<std::string>{"EVA1.avi"});
-  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EVA1.avi")), "the viewer's earlier export");
-  EXPECT_TRUE(ScratchOutputFolder::Manifest().empty());
-
-  const Outcome verify = RunQorExport("verify --to " + to);
-  EXPECT_EQ(verify.status, 0u) << Describe(verify);
-  EXPECT_TRUE(Contains(verify.out, "2 files: 2 matching")) << verify.out;
-  const Outcome nowhere = RunQorExport("verify --to " + backups.File("none"));
-  EXPECT_EQ(nowhere.status, 5u) << Describe(nowhere);
-  EXPECT_FALSE(qortest::FileExists(backups.File("none"))) << "verify makes no folder";
-}
-
-// A library that writes into C:\DizodOda\ whatever it was told: the first
-// such make stops the run, the viewer's earlier file there is back under its
-// name and the library's file is kept beside it as .incomplete; nothing of
-// it is listed in the folder the run was for.
-TEST(OtherFolder, ALibraryThatIgnoresTheFolderStopsTheRunAndHarmsNothing) {
-  ScratchOutputFolder output(true);
-  ASSERT_TRUE(qortest::WriteFile(ScratchOutputFolder::File("EVA1.avi"), "the viewer's earlier export"));
-  qortest::TempCard card("Event EVA1 E 1000 10\nEvent EVB2 E 1000 10\npcfolder ignored\n");
-  ASSERT_TRUE(qortest::WriteFile(card.File("EVA1.bin"), std::string(6000, 'e')));
-  qortest::TempFolder backups;
-
-  const Outcome run = RunQorExport("export --to " + backups.Path());
-  EXPECT_EQ(run.status, 5u) << Describe(run);
-  EXPECT_TRUE(Contains(run.err, "QORLib.dll wrote its file into C:\\DizodOda\\ and not into " + backups.Path()))
-      << run.err;
-  EXPECT_TRUE(Contains(run.err, "not exported: EVA1: the library wrote its file into C:\\DizodOda\\")) << run.err;
-  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EVA1.avi")), "the viewer's earlier export");
-  EXPECT_EQ(ReadAll(ScratchOutputFolder::File("EVA1.avi.incomplete")), std::string(6000, 'e'));
-  EXPECT_EQ(ScratchOutputFolder::Files(), (std::vector<std::string>{"EVA1.avi", "EVA1.avi.incomplete"}));
-  EXPECT_FALSE(Contains(ReadAll(backups.File("manifest.sha256")), "EVA1")) << "nothing listed";
-  EXPECT_FALSE(qortest::FileExists(backups.File("EVA1.avi")));
-}
