@@ -17,9 +17,12 @@
 #   COMMAND            or a test that runs a program or script that exists
 #                      already (a benchmark, a shell script).
 #   TIMEOUT     seconds; a gtest program's default is qor_add_gtest's.
-#   LOCKS       resources that no other test may use meanwhile (RESOURCE_LOCK):
-#               the export folder C:\DizodOda\ of the Wine prefix, the main
-#               window's class.
+#   LOCKS       what of a Wine session the test needs to itself: the export
+#               folder C:\DizodOda\ of the prefix, the main window's class
+#               (one copy per desktop), the desktop's foreground. Such a test
+#               runs in a Wine slot of its own (RESOURCE_GROUPS wine:1): its
+#               own prefix, session and display (cmake/wine-run), so tests
+#               with locks run side by side.
 #   DEFINITIONS compile definitions of the gtest program.
 #   DEPENDS     targets that the program needs at run time (the stand-in
 #               library, the programs it starts).
@@ -62,7 +65,7 @@ function(qor_add_viewer_test name)
     endif()
   endif()
   if(ARG_LOCKS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_LOCKS}")
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS wine:1)
   endif()
   if(under_win32_wine AND ARG_WIN32_WINE_FILTER)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "GTEST_FILTER=${ARG_WIN32_WINE_FILTER}")

@@ -2,8 +2,8 @@
 # Prepares a Debian 12 machine for the build configurations: packages, the
 # Korean locale, qemu-i386 for 32-bit Wine, sources that Debian ships no build
 # of for our targets, Debian's armel Android log library for the Android
-# build's tests, qemu's instruction-count plugin, and the win64 Wine prefix
-# (the win32 one is made by its first program, see cmake/wine-run).
+# build's tests and qemu's instruction-count plugin. The Wine prefixes are
+# made when their sessions first start (cmake/wine-run).
 #   scripts/setup.sh          everything, for every configuration (scripts/test.sh)
 #   scripts/setup.sh --demo   only what scripts/demo.sh runs: the host build and
 #                             the win64 viewer under wine64 (no 32-bit Wine, no ARM)
@@ -172,20 +172,10 @@ qemu_insn_plugin() {
   rm -rf "$tmp"
 }
 
-# One Wine prefix per Windows configuration, made once per machine and
-# reused (the win32 one as a copy of the win64 one, see cmake/wine-run).
-wine_prefixes() {
-  local arch
-  for arch in "$@"; do
-    "$here/cmake/wine-run" "$arch" --is-ready || step "the $arch Wine prefix" "$here/cmake/wine-run" "$arch" --ensure-prefix
-  done
-}
-
 if [[ $mode == demo ]]; then
   install_packages "${DEMO_PACKAGES[@]}"
   korean_locale
   benchmark_sources
-  wine_prefixes win64
 else
   add_i386
   add_armel
@@ -195,9 +185,5 @@ else
   benchmark_sources
   armel_liblog
   qemu_insn_plugin
-  # The win32 prefix is made by its first program (20 to 30 minutes
-  # under qemu-i386): scripts/test.sh starts that in the background
-  # while the other configurations build and test.
-  wine_prefixes win64
 fi
 say "ready ($mode); package manager output in $step_log"

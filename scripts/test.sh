@@ -12,34 +12,35 @@ started=$SECONDS
 scripts/setup.sh || exit 1
 times=("setup $((SECONDS - started)) s")
 
-# A Windows configuration's tests share one Wine session: one long-lived
-# program keeps its server and services up, so each test program does not
-# start them again. Tests start once it says all is up.
-declare -A keepalive ready
+# A Windows configuration's tests run in its Wine session (cmake/wine-run):
+# started once, ended after its last test. Its start is timed from the
+# moment it was asked for, and said together with how long the tests then
+# still waited for it.
+declare -A session session_log session_asked
 start_session() {
-  ready[$1]=$(mktemp -u /tmp/qor-keepalive.XXXXXX)
-  cmake/wine-run "$1" "build/$1/platform/win/smoke/wine_keepalive.exe" 7200 "Z:${ready[$1]//\//\\}" >/dev/null 2>&1 &
-  keepalive[$1]=$!
+  session_log[$1]=$(mktemp /tmp/qor-session-$1.XXXXXX)
+  session_asked[$1]=$SECONDS
+  cmake/wine-run "$1" start >"${session_log[$1]}" 2>&1 &
+  session[$1]=$!
 }
 # Waits for the session (for win32, also the prefix: at most 40 minutes),
-# runs the preset's tests and ends the session.
+# runs the preset's tests, as many at once as the configuration has Wine
+# slots and one more for the tests that need none, and ends the session.
 windows_tests() {
-  local preset=$1 waited=0 status=0
-  [[ -n ${keepalive[$preset]:-} ]] || start_session "$preset"
-  while [[ ! -e ${ready[$preset]} ]] && kill -0 "${keepalive[$preset]}" 2>/dev/null && ((waited < 2400)); do
-    sleep 1
-    ((waited++))
-  done
-  if [[ -e ${ready[$preset]} ]]; then
-    rm -f "${ready[$preset]}"
-    echo "Wine session of $preset up ${waited} s after its tests' turn"
-  else
-    echo "Wine session of $preset not up after ${waited} s; tests start anyway"
+  local preset=$1 turn=$SECONDS status=0 slots
+  [[ -n ${session[$preset]:-} ]] || start_session "$preset"
+  if ! wait "${session[$preset]}"; then
+    cat "${session_log[$preset]}"
+    echo "Wine session of $preset did not start"
+    cmake/wine-run "$preset" end
+    return 1
   fi
-  ctest --preset "$preset" -j "$jobs" || status=$?
-  kill "${keepalive[$preset]}" 2>/dev/null
-  cmake/wine-run "$preset" --stop
-  wait "${keepalive[$preset]}" 2>/dev/null
+  cat "${session_log[$preset]}"
+  rm -f "${session_log[$preset]}"
+  echo "Wine session of $preset up $((SECONDS - session_asked[$preset])) s after it was asked for, $((SECONDS - turn)) s after its tests' turn"
+  slots=$(grep -o '"id"' "build/$preset/wine-slots.json" | wc -l)
+  ctest --preset "$preset" -j "$((slots + 1))" || status=$?
+  cmake/wine-run "$preset" end
   return $status
 }
 

@@ -29,9 +29,10 @@ fi
 keep_open=1
 if [[ -z ${DISPLAY:-} ]]; then
   keep_open=0
-  # wine-run starts the virtual display on demand; start it now so that the
-  # screenshot tools below can reach it too.
-  "$wine_run" win64 --ensure-prefix
+  # wine-run starts the virtual display with the Wine session; start both
+  # now so that the screenshot tools below can reach the display too. The
+  # session ends 10 minutes after the demo's last program.
+  "$wine_run" win64 start 600
   export DISPLAY=${QOR_XVFB_DISPLAY:-:93}
 fi
 
@@ -47,7 +48,7 @@ exe=$installed/QorFileList.exe
 export QOR_CARD_DIR="Z:${card_folder//\//\\}"
 
 log "starting QorFileList.exe from $installed (card: $card_folder)"
-"$wine_run" win64 "$exe" >"$here/$build/viewer-demo.log" 2>&1 &
+"$wine_run" win64 run "$exe" >"$here/$build/viewer-demo.log" 2>&1 &
 viewer_pid=$!
 
 # Prints the first visible window of the viewer whose title matches the
@@ -85,7 +86,7 @@ fi
 # The card watch reports the card within about a second, the next timer tick
 # starts the load; the probe returns once the summary lines show the result.
 loaded=1
-if ! "$wine_run" win64 "$probe" 60 >"$here/$build/viewer-demo-lists.txt" 2>&1; then
+if ! "$wine_run" win64 run "$probe" 60 >"$here/$build/viewer-demo-lists.txt" 2>&1; then
   loaded=0
   log "the lists did not load; see $build/viewer-demo-lists.txt and $build/viewer-demo.log"
 fi
@@ -97,7 +98,7 @@ log "screenshot: $shots/main-window.png"
 if ((loaded)); then
   # The about box's caption, text and button are Korean: the screenshot shows
   # the Wine prefix's fonts at work. The probe opens it; Enter closes it.
-  "$wine_run" win64 "$probe" 10 about >/dev/null 2>&1 || true
+  "$wine_run" win64 run "$probe" 10 about >/dev/null 2>&1 || true
   about=
   for _ in $(seq 40); do
     about=$(viewer_window 'QorFileList 정보')
@@ -114,7 +115,7 @@ if ((loaded)); then
   fi
 fi
 # The export folder C:\DizodOda\ lies in the configuration's Wine prefix.
-export_folder=$("$wine_run" win64 --prefix)/drive_c/DizodOda
+export_folder=$("$wine_run" win64 prefix)/drive_c/DizodOda
 log "exports (tick recordings, then AVI Save or JPG Save) land in C:\\DizodOda\\, that is $export_folder/"
 
 if ((keep_open)); then
@@ -124,7 +125,7 @@ if ((keep_open)); then
 fi
 
 # Close it the way a user would: taskkill asks its window to close.
-"$wine_run" win64 taskkill /IM QorFileList.exe >/dev/null 2>&1 || true
+"$wine_run" win64 run taskkill /IM QorFileList.exe >/dev/null 2>&1 || true
 for _ in $(seq 40); do
   kill -0 "$viewer_pid" 2>/dev/null || break
   sleep 0.25

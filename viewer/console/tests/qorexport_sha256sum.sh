@@ -12,8 +12,7 @@ set -euo pipefail
 arch=$1 exe=$2 standin=$3 card=$4 ctrlc=${5:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 runner=$here/../../../cmake/wine-run
-"$runner" "$arch" --ensure-prefix
-folder=$("$runner" "$arch" --prefix)/drive_c/DizodOda
+folder=$("$runner" "$arch" prefix)/drive_c/DizodOda
 saved=
 if [[ -e $folder ]]; then
   saved=$folder.saved-$$
@@ -33,7 +32,7 @@ exe=$installed/$(basename "$exe")
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 status=0
 QOR_CARD_DIR=$(winpath "$card") \
-  "$runner" "$arch" "$exe" export --category event,photo > "$folder.out" 2> "$folder.err" || status=$?
+  "$runner" "$arch" run "$exe" export --category event,photo > "$folder.out" 2> "$folder.err" || status=$?
 cat "$folder.out" "$folder.err"
 rm -f "$folder.out" "$folder.err"
 if ((status != 0)); then
@@ -69,7 +68,7 @@ cp -r "$card/." "$slowcard"
 printf '\ndelay make 3000\n' >> "$slowcard/card.txt"
 rm -rf "$folder"
 QOR_CARD_DIR=$(winpath "$slowcard") \
-  "$runner" "$arch" "$exe" export --category event > "$folder.out" 2> "$folder.err" &
+  "$runner" "$arch" run "$exe" export --category event > "$folder.out" 2> "$folder.err" &
 pid=$!
 for _ in $(seq 600); do
   grep -q '^\[2/3\]' "$folder.err" 2>/dev/null && break

@@ -190,6 +190,9 @@ TEST_F(DialogTest, TimerAndPaintReachTheirHandlers) {
   UINT_PTR seen = 0;
   dlg.onInit = [](CProbeDlg& d) { d.SetTimer(5, 20); };
   dlg.onTimer = [&](CProbeDlg& d, UINT_PTR id) {
+    // The dialog shows once its loop first goes idle; on a busy machine the
+    // timer can come first, and a hidden window gets no paint.
+    if (!d.IsWindowVisible()) return;
     d.KillTimer(id);
     seen = id;
     d.Invalidate();
