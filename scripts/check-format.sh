@@ -15,10 +15,16 @@ if [[ ${1:-} == --fix ]]; then
   "$format" -i "${files[@]}"
   exit
 fi
-bad=()
-for f in "${files[@]}"; do
-  "$format" --dry-run --Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-done
+# Batches of files, as many at once as there are cores; clang-format names
+# each file it would change in its "code should be clang-formatted" errors,
+# and any other error fails the check as well.
+out=$(printf '%s\0' "${files[@]}" | xargs -0 -n 25 -P "$(nproc)" "$format" --dry-run --Werror 2>&1)
+status=$?
+mapfile -t bad < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$out" | sort -u)
+if ((status != 0 && ${#bad[@]} == 0)); then
+  printf 'check-format: clang-format failed:\n%s\n' "$out"
+  exit 1
+fi
 if ((${#bad[@]})); then
   printf 'check-format: not formatted as .clang-format says:\n'
   printf '  %s\n' "${bad[@]}"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds the fuzz configuration and runs every registered libFuzzer target (or
-# the ones named) for a number of seconds each, one after the other, starting
-# from its seed corpus in the repository. Fails when any target finds a crash,
+# the ones named) for a number of seconds each, as many at once as the machine
+# has cores, starting from its seed corpus in the repository. Fails when any target finds a crash,
 # a leak, a hang of more than 10 s or a failed check.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...] [-- LIBFUZZER-FLAG...]
@@ -70,9 +70,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 fuzz_stat() { grep -o "stat::$2: *[0-9]*" "$1" | tail -1 | grep -o '[0-9]*$'; }
 field() { grep -o " $2: [0-9]*" "$1" | tail -1 | grep -o '[0-9]*$'; }
 
-failed=()
-printf '%-18s %10s %8s %6s %8s  %s\n' target executions "exec/s" cov corpus result
-for manifest in "${manifests[@]}"; do
+# Runs one target and leaves its table line in $work/NAME.line, and the
+# name in $work/NAME.failed when it failed.
+run_target() {
+  local manifest=$1 entry program seeds options name corpus log started rc elapsed runs rate result artifact
   mapfile -t entry <"$manifest"
   program=${entry[0]}
   seeds=${entry[1]}
@@ -93,14 +94,36 @@ for manifest in "${manifests[@]}"; do
     artifact=$(grep -o "Test unit written to [^ ]*" "$log" | tail -1 | sed 's/^Test unit written to //')
     result="FAILED (exit $rc), log $log"
     [[ -n $artifact ]] && result+=", replay: $program $artifact"
-    failed+=("$name")
+    touch "$work/$name.failed"
   elif ((merge)); then
-    "$program" "${options[@]}" -merge=1 "$seeds" "$corpus" >>"$log" 2>&1 ||
-      { result+=", merge failed"; failed+=("$name"); }
-    result+=", corpus now $(ls "$seeds" | wc -l) files"
+    if "$program" "${options[@]}" -merge=1 "$seeds" "$corpus" >>"$log" 2>&1; then
+      result+=", corpus now $(ls "$seeds" | wc -l) files"
+    else
+      result+=", merge failed"
+      touch "$work/$name.failed"
+    fi
   fi
   printf '%-18s %10s %8s %6s %8s  %s\n' "$name" "${runs:--}" "${rate:--}" \
-    "$(field "$log" cov)" "$(field "$log" corp | head -1)" "$result"
+    "$(field "$log" cov)" "$(field "$log" corp | head -1)" "$result" >"$work/$name.line"
+}
+
+running=0
+for manifest in "${manifests[@]}"; do
+  if ((running >= jobs)); then
+    wait -n
+    ((running--))
+  fi
+  run_target "$manifest" &
+  ((running++))
+done
+wait
+
+failed=()
+printf '%-18s %10s %8s %6s %8s  %s\n' target executions "exec/s" cov corpus result
+for manifest in "${manifests[@]}"; do
+  name=$(basename "$manifest" .txt)
+  cat "$work/$name.line" 2>/dev/null || echo "$name: no result"
+  [[ -f $work/$name.line && ! -f $work/$name.failed ]] || failed+=("$name")
 done
 
 if ((${#failed[@]})); then
