@@ -155,6 +155,8 @@ ThreadHook::ThreadHook(int idHook, Callback callback) : m_idHook(idHook), m_call
     proc = &ThreadHook::Proc<WH_CBT>;
   else if (idHook == WH_CALLWNDPROC)
     proc = &ThreadHook::Proc<WH_CALLWNDPROC>;
+  else if (idHook == WH_GETMESSAGE)
+    proc = &ThreadHook::Proc<WH_GETMESSAGE>;
   if (proc == nullptr) return;
   LiveHooks().push_back(this);
   m_hook = ::SetWindowsHookExA(idHook, proc, nullptr, ::GetCurrentThreadId());

@@ -102,8 +102,8 @@ class WindowEnvironment : public ::testing::Environment {
   void SetUp() override { ASSERT_TRUE(PrepareWindows()); }
 };
 
-// A window hook of this thread (WH_CBT, WH_CALLWNDPROC, ...) that hands
-// every call to a function while the object lives.
+// A window hook of this thread (WH_CBT, WH_CALLWNDPROC or WH_GETMESSAGE)
+// that hands every call to a function while the object lives.
 class ThreadHook {
  public:
   using Callback = std::function<void(int nCode, WPARAM wParam, LPARAM lParam)>;
