@@ -29,7 +29,12 @@ extern const int kCheckAll[4];
 extern const char kVideoInitial[];
 extern const char kPhotoInitial[];
 
+// What the main window's title ends with once it was closed during an
+// export: it closes when the export has ended.
+extern const char kClosingNote[];
+
 std::string WindowText(HWND hWnd);
+bool EndsWith(const std::string& text, const std::string& end);
 std::string ClassName(HWND hWnd);
 // The child's window rectangle in the parent's client coordinates.
 RECT PlaceIn(HWND hChild, HWND hParent);
