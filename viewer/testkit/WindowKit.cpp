@@ -16,6 +16,7 @@ const int kCheckAll[4] = {IDC_BTN_CHECKALL_EVENT, IDC_BTN_CHECKALL_NORMAL, IDC_B
                           IDC_BTN_CHECKALL_PHOTO};
 const char kVideoInitial[] = "file: 0000, size: 0.00G, time 00:00";
 const char kPhotoInitial[] = "file: 0000, size: 0.00G";
+const char kClosingNote[] = " - closes when the export has ended";
 
 namespace {
 
@@ -46,6 +47,10 @@ std::string WindowText(HWND hWnd) {
   const int got = ::GetWindowTextA(hWnd, &text[0], n + 1);
   text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
   return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 std::string ClassName(HWND hWnd) {
@@ -155,6 +160,8 @@ ThreadHook::ThreadHook(int idHook, Callback callback) : m_idHook(idHook), m_call
     proc = &ThreadHook::Proc<WH_CBT>;
   else if (idHook == WH_CALLWNDPROC)
     proc = &ThreadHook::Proc<WH_CALLWNDPROC>;
+  else if (idHook == WH_GETMESSAGE)
+    proc = &ThreadHook::Proc<WH_GETMESSAGE>;
   if (proc == nullptr) return;
   LiveHooks().push_back(this);
   m_hook = ::SetWindowsHookExA(idHook, proc, nullptr, ::GetCurrentThreadId());

@@ -29,7 +29,12 @@ extern const int kCheckAll[4];
 extern const char kVideoInitial[];
 extern const char kPhotoInitial[];
 
+// What the main window's title ends with once it was closed during an
+// export: it closes when the export has ended.
+extern const char kClosingNote[];
+
 std::string WindowText(HWND hWnd);
+bool EndsWith(const std::string& text, const std::string& end);
 std::string ClassName(HWND hWnd);
 // The child's window rectangle in the parent's client coordinates.
 RECT PlaceIn(HWND hChild, HWND hParent);
@@ -102,8 +107,8 @@ class WindowEnvironment : public ::testing::Environment {
   void SetUp() override { ASSERT_TRUE(PrepareWindows()); }
 };
 
-// A window hook of this thread (WH_CBT, WH_CALLWNDPROC, ...) that hands
-// every call to a function while the object lives.
+// A window hook of this thread (WH_CBT, WH_CALLWNDPROC or WH_GETMESSAGE)
+// that hands every call to a function while the object lives.
 class ThreadHook {
  public:
   using Callback = std::function<void(int nCode, WPARAM wParam, LPARAM lParam)>;
