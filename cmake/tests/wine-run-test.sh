@@ -1,14 +1,15 @@
 #!/bin/bash
 # cmake/wine-run's verbs where they can fail, in a Wine root of the test's
 # own (the configuration's sessions are not touched):
-#   wine-run-test.sh win64|win32
+#   wine-run-test.sh win64|win32 KEEP-ALIVE-PROGRAM
 # A prefix whose making was cut off is made anew by "start"; a second
 # "start" finds the session up and leaves it as it is; "run" passes a
 # program's exit status on and refuses a program that is not there; a
 # ctest slot gets a copy of the prefix with its own session; settings that
 # changed are imported again; "end" ends every session of the root.
 set -uo pipefail
-arch=${1:?usage: wine-run-test.sh win64|win32}
+arch=${1:?usage: wine-run-test.sh win64|win32 KEEP-ALIVE-PROGRAM}
+keepalive=${2:?usage: wine-run-test.sh win64|win32 KEEP-ALIVE-PROGRAM}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 wine_run=$here/wine-run
 root=$(mktemp -d /tmp/wine-run-test.XXXXXX)
@@ -19,6 +20,12 @@ failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
+}
+desktops() {
+  local pid
+  for pid in $(pgrep -f '^C:.*explorer.exe /desktop' || true); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -q "^WINEPREFIX=$1\$" && echo "$pid"
+  done
 }
 servers() {
   local pid
@@ -32,7 +39,7 @@ servers() {
 prefix=$root/$arch
 mkdir -p "$prefix/drive_c/windows"
 echo "WINE REGISTRY Version 2" >"$prefix/system.reg"
-out=$("$wine_run" "$arch" start 2>&1) || fail "start on a half-made prefix failed: $out"
+out=$("$wine_run" "$arch" start --keep-alive "$keepalive" 2>&1) || fail "start on a half-made prefix failed: $out"
 grep -q "making the $arch Wine prefix" <<<"$out" || fail "start did not make the half-made prefix anew: $out"
 [[ -f $prefix/.qor-ready && -d $prefix/drive_c/windows/system32 ]] || fail "the prefix is not made: $(ls -A "$prefix")"
 grep -q 'Gulim' "$prefix/user.reg" || fail "the settings are not in the saved registry"
@@ -40,9 +47,15 @@ first=$(servers)
 [[ $(wc -w <<<"$first") == 1 ]] || fail "not one server after start: $first"
 
 # The session is up: a second start changes nothing.
-out=$("$wine_run" "$arch" start 2>&1) || fail "a second start failed: $out"
+out=$("$wine_run" "$arch" start --keep-alive "$keepalive" 2>&1) || fail "a second start failed: $out"
 [[ -z $out ]] || fail "a second start said: $out"
 [[ $(servers) == "$first" ]] || fail "a second start changed the server: $first, then $(servers)"
+
+# The desktop process that the keep-alive program began outlives the
+# programs: each of them would otherwise start one (a minute under
+# qemu-i386).
+desktop=$(desktops "$prefix")
+[[ $(wc -w <<<"$desktop") == 1 ]] || fail "not one desktop process after start: $desktop"
 
 # Exit statuses pass through; a program that is not there is refused.
 out=$("$wine_run" "$arch" run cmd.exe /c "echo up& exit 7" 2>&1)
@@ -51,10 +64,16 @@ status=$?
 out=$("$wine_run" "$arch" run "$root/absent.exe" 2>&1)
 status=$?
 [[ $status == 127 && $out == *"no program $root/absent.exe"* ]] || fail "an absent program gave status $status: $out"
+out=$("$wine_run" "$arch" start --keep-alive "$root/absent.exe" 2>&1)
+status=$?
+[[ $status == 127 && $out == *"no keep-alive program $root/absent.exe"* ]] || fail "an absent keep-alive program gave status $status: $out"
 out=$("$wine_run" "$arch" run absent-program.exe 2>&1)
 status=$?
 ((status != 0)) || fail "a Windows program name that is not there gave status 0: $out"
 [[ $(servers) == "$first" ]] || fail "a failed program ended the session"
+# A desktop left without other users ends a second later.
+sleep 2
+[[ $(desktops "$prefix") == "$desktop" ]] || fail "the desktop process did not outlive the programs: $desktop, then $(desktops "$prefix")"
 
 # Settings that changed since the prefix was made are imported again.
 echo '; older settings' >>"$prefix/.qor-settings.reg"

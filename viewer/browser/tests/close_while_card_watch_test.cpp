@@ -49,10 +49,13 @@ const struct {
 // The device check blocks 300 ms, with the card and without; the window is
 // closed each of the four ways while the card watch is inside it. Without a
 // card the stand-in reads its delay from a folder whose description says
-// that the card is out.
+// that the card is out. The check that finds an arriving card is the one
+// chance to meet it before the lists load, so that card's check blocks a
+// second: a driver tick that comes late on a busy machine still meets it.
 TEST_F(CloseDuringWork, WhileTheCardWatchChecks) {
   const std::string delay = qortest::DelayLine("check", 300);
   qortest::TempCard card(CardOf(2) + delay);
+  qortest::TempCard arriving(CardOf(2) + qortest::DelayLine("check", 1000));
   qortest::TempFolder absentCard;
   ASSERT_TRUE(qortest::WriteFile(absentCard.File("card.txt"), qortest::kCardOutLine + delay));
   const std::string absent = absentCard.Path();
@@ -83,7 +86,7 @@ TEST_F(CloseDuringWork, WhileTheCardWatchChecks) {
           // and lasts long enough to be met.
           driver.Then([&] {
             if (dlg.m_hWnd == nullptr || !::IsWindowVisible(dlg.m_hWnd) || lib.Busy() > 0) return false;
-            ::SetEnvironmentVariableA("QOR_CARD_DIR", card.Path().c_str());
+            ::SetEnvironmentVariableA("QOR_CARD_DIR", arriving.Path().c_str());
             return true;
           });
         }
