@@ -16,12 +16,16 @@ times=("setup $((SECONDS - started)) s")
 # started once, in the background, and ended after its last test. The start
 # leaves its exit status and the time it ended in a file, since the tests
 # that wait for it run in another background job.
+# A configuration not built yet gets its keep-alive program (which holds
+# the session's desktop) once its tests' turn has come.
 declare -A session_log session_asked
 start_session() {
+  local keepalive=build/$1/platform/win/smoke/wine_keepalive.exe
   session_log[$1]=$(mktemp /tmp/qor-session-$1.XXXXXX)
   session_asked[$1]=$(date +%s)
+  [[ -f $keepalive ]] || keepalive=
   {
-    cmake/wine-run "$1" start --keep-alive "build/$1/platform/win/smoke/wine_keepalive.exe"
+    cmake/wine-run "$1" start ${keepalive:+--keep-alive "$keepalive"}
     echo "$? $(date +%s)" >"${session_log[$1]}.done"
   } >"${session_log[$1]}" 2>&1 &
 }
@@ -46,6 +50,11 @@ windows_tests() {
     return 1
   fi
   echo "Wine session of $preset up $((up - session_asked[$preset])) s after it was asked for, $((up > turn ? up - turn : 0)) s after its tests' turn"
+  if ! cmake/wine-run "$preset" start --keep-alive "build/$preset/platform/win/smoke/wine_keepalive.exe"; then
+    echo "Wine session of $preset: its keep-alive program did not start"
+    cmake/wine-run "$preset" end
+    return 1
+  fi
   slots=$(grep -o '"id"' "build/$preset/wine-slots.json" | wc -l)
   ctest --preset "$preset" -j "$((slots + 1))" || status=$?
   cmake/wine-run "$preset" end
