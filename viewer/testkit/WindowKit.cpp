@@ -173,4 +173,23 @@ ThreadHook::~ThreadHook() {
   hooks.erase(std::remove(hooks.begin(), hooks.end(), this), hooks.end());
 }
 
+AnswerProbe::~AnswerProbe() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void AnswerProbe::Start(HWND hWnd, UINT timeoutMs, int rounds, DWORD gapMs) {
+  m_rounds = rounds;
+  m_thread = std::thread([this, hWnd, timeoutMs, rounds, gapMs] {
+    for (int i = 0; i < rounds; ++i) {
+      if (i > 0) ::Sleep(gapMs);
+      const DWORD start = ::GetTickCount();
+      DWORD_PTR result = 0;
+      if (::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0) ++m_answered;
+      const DWORD took = ::GetTickCount() - start;
+      if (took > m_longestMs) m_longestMs = took;
+    }
+    m_done = true;
+  });
+}
+
 }  // namespace qorui

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CardDiscovery.h"
@@ -127,6 +129,33 @@ class ThreadHook {
   int m_idHook;
   Callback m_callback;
   HHOOK m_hook = nullptr;
+};
+
+// Sends WM_NULL to a window from a thread of its own, rounds times gapMs
+// apart, each send bounded by timeoutMs, and notes how many the window's
+// thread answered and how long the slowest answer took. The window is
+// reached from inside its own process, as its own controls are.
+class AnswerProbe {
+ public:
+  AnswerProbe() = default;
+  ~AnswerProbe();
+  AnswerProbe(const AnswerProbe&) = delete;
+  AnswerProbe& operator=(const AnswerProbe&) = delete;
+
+  void Start(HWND hWnd, UINT timeoutMs, int rounds = 1, DWORD gapMs = 0);
+  bool Done() const { return m_done; }
+  // Whether every round was answered within its bound.
+  bool Answered() const { return m_done && m_answered == m_rounds; }
+  int AnsweredRounds() const { return m_answered; }
+  // The longest time to an answer, or to giving up, in milliseconds.
+  DWORD LongestMs() const { return m_longestMs; }
+
+ private:
+  std::thread m_thread;
+  int m_rounds = 0;
+  std::atomic<bool> m_done{false};
+  std::atomic<int> m_answered{0};
+  std::atomic<DWORD> m_longestMs{0};
 };
 
 }  // namespace qorui

@@ -5,6 +5,7 @@
 
 #include "BlockedCallLog.h"
 #include "MainLayout.h"
+#include "MainWindowRun.h"
 #include "Driver.h"
 #include "WindowKit.h"
 #include "QorLibTest.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -924,6 +926,104 @@ TEST(MainWindowFailures, WorkerThatCannotStart) {
   EXPECT_EQ(after.reported, 0) << "the window's callback was never registered";
   EXPECT_EQ(::GetModuleHandleA("QORLib.dll"), nullptr);
 }
+
+// Recorder libraries of three generations on a card with recordings in
+// every category: the current one, one without QOR_Get_File_List_tt and an
+// older one without any of the four optional entries. The window binds
+// each, asks the four counts, shows what the list calls gave (nothing
+// without the list entry: every list call then returns 0), goes on
+// answering its messages while the card watch and its poll tick, and
+// closes, releasing the library after its last call.
+struct LibraryGeneration {
+  const char* variant;
+  bool listEntry;  // whether the library exports QOR_Get_File_List_tt
+};
+
+class LibraryGenerations : public ::testing::TestWithParam<LibraryGeneration> {};
+
+// Sizes whose totals pass 32 bits in the Park list.
+const char kEveryCategoryCard[] =
+    "disk 2\n"
+    "Event EV1 E 1024 30\nEvent EV2 e 1024 30\n"
+    "Normal NO1 I 1048576 600\nNormal NO2 I 1048576 600\n"
+    "Park PK1 M 4000000000 3600\nPark PK2 P 4000000000 3600\n"
+    "Photo PH1.jpg J 700\nPhoto PH2.jpg J 300\n";
+
+TEST_P(LibraryGenerations, LoadsAnswersAndCloses) {
+  const bool listed = GetParam().listEntry;
+  qortest::TempCard card(kEveryCategoryCard);
+  qorui::BoundStandIn lib(GetParam().variant);
+  ASSERT_TRUE(lib.Ready());
+  qorui::CardOnDriveF drives(kCardDisk);
+  qorui::AnswerProbe probe;
+  const int kRounds = 8;
+  HWND main = nullptr;
+  qorui::MainWindowRun::AllNames names;
+  std::vector<std::string> summaries;
+  std::string title;
+  LONG counts = -1, lists = -1, checksAtProbe = 0, checksDuringProbe = -1;
+  bool timedOut = true;
+  std::vector<std::string> boxes;
+  {
+    qorui::MainWindowRun w;
+    w.Dlg().m_pCardDevices = &drives;
+    w.FirstLoad().Then([&] {
+      main = w.Main();
+      names = w.AllListNames();
+      summaries = w.Summaries();
+      title = qorui::WindowText(main);
+      counts = lib.Calls("QOR_Get_File_Cnt");
+      lists = lib.Calls("QOR_Get_File_List_tt");
+      checksAtProbe = lib.Calls("QOR_Check_Qor_Device");
+      // Half a second apart, through several ticks of the card watch and
+      // of the window's poll.
+      probe.Start(main, 10000, kRounds, 500);
+      return true;
+    });
+    w.Then([&] {
+      if (!probe.Done()) return false;
+      checksDuringProbe = lib.Calls("QOR_Check_Qor_Device") - checksAtProbe;
+      return true;
+    });
+    w.Run();
+    timedOut = w.TimedOut();
+    boxes = w.BoxTitles();
+  }
+  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(title, "QorFileList [F:\\]");
+  EXPECT_EQ(counts, 4) << "one count per category";
+  EXPECT_EQ(lists, listed ? 4 : 0);
+  EXPECT_EQ(lib.Loads(), 1) << "the card stayed: one load";
+  if (listed) {
+    EXPECT_EQ(names,
+              (qorui::MainWindowRun::AllNames{{"EV1", "EV2"}, {"NO1", "NO2"}, {"PK1", "PK2"}, {"PH1.jpg", "PH2.jpg"}}));
+    EXPECT_EQ(summaries,
+              (std::vector<std::string>{"file: 0002, size: 2.00K, time 00:01", "file: 0002, size: 2.00M, time 00:20",
+                                        "file: 0002, size: 7.45G, time 02:00", "file: 0002, size: 1000B"}));
+  } else {
+    EXPECT_EQ(names, qorui::MainWindowRun::AllNames(4));
+    EXPECT_EQ(summaries, (std::vector<std::string>{"file: 0000, size: 0B, 00:00", "file: 0000, size: 0B, 00:00",
+                                                   "file: 0000, size: 0B, 00:00", "file: 0000, size: 0B"}));
+  }
+  EXPECT_TRUE(probe.Answered()) << probe.AnsweredRounds() << " of " << kRounds << " answered, the slowest after "
+                                << probe.LongestMs() << " ms";
+  EXPECT_GE(checksDuringProbe, 2) << "the card watch went on";
+  EXPECT_NE(main, nullptr);
+  EXPECT_FALSE(::IsWindow(main)) << "the window closed";
+  EXPECT_EQ(lib.Busy(), 0);
+  EXPECT_EQ(lib.Calls("QOR_Delete"), 1);
+  EXPECT_EQ(lib.LastEntry(), "QOR_Delete") << "the context closed after every other call";
+}
+
+INSTANTIATE_TEST_SUITE_P(StandInVariants, LibraryGenerations,
+                         ::testing::Values(LibraryGeneration{"standard", true}, LibraryGeneration{"no-list-tt", false},
+                                           LibraryGeneration{"no-optional", false}),
+                         [](const ::testing::TestParamInfo<LibraryGeneration>& info) {
+                           std::string name = info.param.variant;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // The row-height image list is the window's, shared by its four lists: it
 // outlives them, and the window's object destroys it once.

@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -29,11 +28,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
+using qorui::AnswerProbe;
 using qorui::Driver;
 using qorui::ScratchOutputFolder;
 
@@ -76,29 +75,6 @@ class HostileLibrary : public qorui::BoundStandIn {
  public:
   HostileLibrary() : BoundStandIn("standard") {}
   bool Ok() const { return Ready(); }
-};
-
-// Sends WM_NULL to a window from a thread of its own and notes whether the
-// window's thread answered within the time.
-class AnswerProbe {
- public:
-  ~AnswerProbe() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-  void Start(HWND hWnd, UINT timeoutMs) {
-    m_thread = std::thread([this, hWnd, timeoutMs] {
-      DWORD_PTR result = 0;
-      m_answered = ::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
-      m_done = true;
-    });
-  }
-  bool Done() const { return m_done; }
-  bool Answered() const { return m_answered; }
-
- private:
-  std::thread m_thread;
-  std::atomic<bool> m_done{false};
-  std::atomic<bool> m_answered{false};
 };
 
 const char kBaseCard[] =

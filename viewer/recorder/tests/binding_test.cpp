@@ -264,18 +264,56 @@ TEST_F(Binding, MissingLibraryFails) {
   ExpectEmpty();
 }
 
-TEST_F(Binding, LibraryWithoutTheOptionalListEntryBinds) {
-  ASSERT_TRUE(card.Describe("Event E1 E 100 10\n"));
-  ASSERT_EQ(lib.Load(VariantFolder("no-list-tt").c_str()), 1);
-  EXPECT_EQ(lib.m_pfnEntry[QOR_SLOT_GET_FILE_LIST_TT], nullptr);
+// Libraries that lack optional entries, as older ones do: they bind, the
+// entries they have are reached, the missing ones stay null and their
+// wrappers return 0 without touching what they were given.
+struct OlderVariant {
+  const char* variant;
+  std::vector<int> missing;  // slots
+};
+
+class BindingOlder : public Binding, public ::testing::WithParamInterface<OlderVariant> {};
+
+TEST_P(BindingOlder, BindsWithoutTheOptionalEntries) {
+  ASSERT_TRUE(card.Describe("Event E1 E 100 10\nPhoto P1 J 30\n"));
+  ASSERT_EQ(lib.Load(VariantFolder(GetParam().variant).c_str()), 1);
+  const std::vector<int>& missing = GetParam().missing;
+  for (int slot = 0; slot < QOR_SLOT_COUNT; ++slot) {
+    const bool isMissing = std::find(missing.begin(), missing.end(), slot) != missing.end();
+    EXPECT_EQ(lib.m_pfnEntry[slot] == nullptr, isMissing) << g_QorEntries[slot].pszName;
+    if (isMissing) EXPECT_FALSE(g_QorEntries[slot].bRequired) << g_QorEntries[slot].pszName;
+  }
+  EXPECT_NE(lib.m_hContext, 0u);
   EXPECT_EQ(lib.Get_File_Cnt(QorCategoryEvent), 1);
+  EXPECT_EQ(lib.Get_File_Cnt(QorCategoryPhoto), 1);
   QorFileEntry entry;
   std::memset(&entry, 0x5A, sizeof entry);
   DWORD index = 7, size = 7, seconds = 7;
   EXPECT_EQ(lib.Get_File_List_tt(QorCategoryEvent, 1, &entry, &index, &size, &seconds), 0);
   EXPECT_EQ(static_cast<unsigned char>(entry.szName[0]), 0x5A);
+  EXPECT_EQ(index, 7u);
   EXPECT_EQ(size, 7u);
+  EXPECT_EQ(seconds, 7u);
+  // A required entry with a record behind a pointer still answers whole.
+  QorFileInfo info;
+  std::memset(&info, 0x5A, sizeof info);
+  EXPECT_EQ(lib.Get_File_Index_Info(QorCategoryEvent, "E1", &info), 1);
+  EXPECT_EQ(info.byFps, 0);
+  BYTE disk = 0;
+  EXPECT_EQ(lib.Check_Qor_Device(&disk), 1);
+  EXPECT_EQ(disk, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Variants, BindingOlder,
+                         ::testing::Values(OlderVariant{"no-list-tt", {QOR_SLOT_GET_FILE_LIST_TT}},
+                                           OlderVariant{"no-optional",
+                                                        {QOR_SLOT_FORMAT, QOR_SLOT_GET_FILE_LIST_TT,
+                                                         QOR_SLOT_FAT_PB_START, QOR_SLOT_FAT_PB_STOP}}),
+                         [](const ::testing::TestParamInfo<OlderVariant>& info) {
+                           std::string name = info.param.variant;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 struct FailingVariant {
   const char* variant;
